@@ -1,0 +1,93 @@
+// What each command does once the command line is parsed, and how a user's
+// path becomes a running game.
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "bundle.hpp"
+#include "cli.hpp"
+#include "session.hpp"
+#include "vfs.hpp"
+
+namespace cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// The text after the last dot of the final path component, if any.
+std::optional<std::string> extension_of(const std::string& path) {
+  fs::path p(path);
+  std::string name = p.filename().string();
+  auto dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return std::nullopt;
+  return name.substr(dot + 1);
+}
+
+std::variant<std::string, std::string> existing_candidate(const fs::path& candidate) {
+  std::string text = candidate.string();
+  if (!vfs::valid_utf8(text)) return std::variant<std::string, std::string>(std::in_place_index<1>, "non-utf8 path: " + text);
+  return std::variant<std::string, std::string>(std::in_place_index<0>, text);
+}
+
+Status not_available(const char* what) {
+  return Error::message(std::string("`pomki ") + what + "` is not available in this build");
+}
+
+}  // namespace
+
+std::variant<std::string, std::string> resolve_script_path(const std::string& path) {
+  using R = std::variant<std::string, std::string>;
+  std::error_code ec;
+  const fs::path p(path);
+  if (fs::is_directory(p, ec)) {
+    fs::path candidate = p / "main.lua";
+    if (fs::exists(candidate, ec)) return existing_candidate(candidate);
+    return R(std::in_place_index<1>, "no main.lua found in directory '" + path +
+                                         "'. Create a main.lua there, or pass a .lua file directly.");
+  }
+  if (fs::exists(p, ec)) return R(std::in_place_index<0>, path);
+  fs::path candidate = p;
+  candidate.replace_extension("lua");
+  if (fs::is_regular_file(candidate, ec)) return existing_candidate(candidate);
+  return R(std::in_place_index<1>, "script not found: '" + path +
+                                       "'. Pass a .lua file, a directory with main.lua, or a name with a sibling .lua.");
+}
+
+Status start_session(const std::string& path, bool dev) {
+  auto ext = extension_of(path);
+  if (ext && ascii_iequals(*ext, "pomki")) {
+    if (dev) return Error::message("live-reload (`pomki dev`) only works on source projects, not .pomki bundles");
+    auto bundle = Bundle::load_from_path(path);
+    if (!bundle) return Error::message("loading bundle from " + path + ": " + bundle.error().display());
+    auto shared = std::make_shared<const Bundle>(std::move(*bundle));
+    return session::run(std::make_shared<BundleBacked>(shared), false);
+  }
+  auto script = resolve_script_path(path);
+  if (script.index() == 1) return Error::message(std::get<1>(script));
+  return session::run(FsBacked::from_script_path(std::get<0>(script)), dev);
+}
+
+Status dispatch(const Command& command) {
+  struct Visitor {
+    Status operator()(const RunCmd& c) const { return start_session(c.path, c.dev); }
+    Status operator()(const InitCmd&) const { return not_available("init"); }
+    Status operator()(const ToolsCmd&) const { return not_available("tools"); }
+    Status operator()(const TemplatesCmd&) const { return not_available("templates"); }
+    Status operator()(const ExportCmd&) const { return not_available("export"); }
+    Status operator()(const UpdateCmd&) const { return not_available("update"); }
+    Status operator()(const RefreshCmd&) const { return not_available("refresh"); }
+  };
+  return std::visit(Visitor{}, command);
+}
+
+}  // namespace cli

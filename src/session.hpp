@@ -1,0 +1,13 @@
+// One running game: window, Lua state, render target and assets, for the life of session::run.
+#pragma once
+
+#include "error.hpp"
+#include "vfs.hpp"
+
+namespace session {
+
+// Builds a session over the project's files and runs its frame loop until the
+// window closes or a quit is requested. Script errors never end it.
+Status run(VfsHandle vfs, bool dev);
+
+}  // namespace session

@@ -1,0 +1,124 @@
+// The command line as a user meets it: help, version, usage errors, path resolution.
+#include <gtest/gtest.h>
+
+#include "support/display.hpp"
+#include "support/process.hpp"
+#include "support/temp_dir.hpp"
+
+using testing_support::ProcessOptions;
+using testing_support::run_pomki;
+using testing_support::TempDir;
+
+namespace {
+
+ProcessOptions plain() {
+  ProcessOptions o;
+  o.env["NO_COLOR"] = "1";
+  o.env["DISPLAY"] = std::nullopt;  // nothing here may open a window
+  return o;
+}
+
+ProcessOptions in(const TempDir& dir) {
+  ProcessOptions o = plain();
+  o.cwd = dir.path();
+  return o;
+}
+
+TEST(Cli, VersionPrintsNameAndVersion) {
+  for (const char* flag : {"--version", "-V"}) {
+    auto r = run_pomki({flag}, plain());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "pomki 0.6.1\n");
+  }
+}
+
+TEST(Cli, NoArgumentsShowsHelpListingCommandsInOrder) {
+  auto r = run_pomki({}, plain());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("Rapid 2D game prototyping with Lua"), std::string::npos);
+  size_t at = 0;
+  for (const char* cmd : {"run", "dev", "init", "tools", "templates", "export", "update", "refresh"}) {
+    size_t found = r.out.find(std::string("  ") + cmd + " ", at);
+    ASSERT_NE(found, std::string::npos) << cmd << " missing or out of order in:\n" << r.out;
+    at = found;
+  }
+  EXPECT_EQ(run_pomki({"--help"}, plain()).out, r.out);
+}
+
+TEST(Cli, CommandHelpShowsArgumentsAndOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {{"run", "--help"},
+       {"Run a game (no live-reload). Defaults to the current directory",
+        "Path to a .lua file or a directory with main.lua. Defaults to \".\""}},
+      {{"dev", "--help"}, {"F5 resets state", "PATH"}},
+      {{"init", "--help"}, {"Directory to initialize. Defaults to \".\". Created if missing"}},
+      {{"templates"}, {"list", "Show what's cached and total disk usage", "clear", "Wipe every cached template"}},
+      {{"export", "--help"},
+       {"-o,--output", "OUTPUT", "--target", "TARGET", "`bundle` writes only the bundle", "--template-path",
+        "--template-url", "--no-cache", "Bypass the local template cache and re-download", "--web-shell",
+        "macOS aarch64 fused exe, packaged as `<name>-macos.zip`"}},
+      {{"refresh", "--help"},
+       {"-y,--yes", "Skip prompts and overwrite all engine-managed files that differ", "--dry-run",
+        "Report what would change without writing anything"}},
+      {{"update", "--help"}, {"Update the pomki binary in place to the latest GitHub release"}},
+  };
+  for (const auto& c : cases) {
+    auto r = run_pomki(c.args, plain());
+    EXPECT_EQ(r.status, 0) << c.args[0];
+    for (const auto& t : c.texts) EXPECT_NE(r.out.find(t), std::string::npos) << t << " not in:\n" << r.out;
+  }
+}
+
+TEST(Cli, UsageErrorsExitWithTwo) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"frobnicate"},
+      {"refresh", "--yes", "--dry-run"},
+      {"export", "--template-path", "a", "--template-url", "b"},
+      {"export", "--target", "playstation"},
+      {"run", "a", "b"},
+      {"templates", "wipe"},
+  };
+  for (const auto& args : cases) {
+    auto r = run_pomki(args, plain());
+    EXPECT_EQ(r.status, 2) << args[0] << " " << (args.size() > 1 ? args[1] : "");
+    EXPECT_FALSE(r.err.empty());
+  }
+}
+
+TEST(Cli, CommandsOfLaterReleasesSayTheyAreMissing) {
+  TempDir dir;
+  for (const char* cmd : {"init", "tools", "export", "update", "refresh"}) {
+    auto r = run_pomki({cmd}, in(dir));
+    EXPECT_EQ(r.status, 1) << cmd;
+    EXPECT_EQ(r.err, std::string("[pomki] `pomki ") + cmd + "` is not available in this build\n");
+  }
+}
+
+TEST(Cli, UnresolvablePathsPrintOneErrorAndExitOne) {
+  TempDir dir;
+  dir.write("empty/.keep", "");
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;
+  } cases[] = {
+      {{"run", "nope"},
+       "script not found: 'nope'. Pass a .lua file, a directory with main.lua, or a name with a sibling .lua."},
+      {{"run"}, "no main.lua found in directory '.'. Create a main.lua there, or pass a .lua file directly."},
+      {{"dev", "empty"},
+       "no main.lua found in directory 'empty'. Create a main.lua there, or pass a .lua file directly."},
+      {{"dev", "game.POMKI"}, "live-reload (`pomki dev`) only works on source projects, not .pomki bundles"},
+      {{"run", "missing.pomki"}, "loading bundle from missing.pomki: "},
+  };
+  for (const auto& c : cases) {
+    auto r = run_pomki(c.args, in(dir));
+    EXPECT_EQ(r.status, 1) << c.line;
+    EXPECT_EQ(r.err.rfind("[pomki] " + c.line, 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+}  // namespace

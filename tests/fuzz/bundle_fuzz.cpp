@@ -1,0 +1,43 @@
+// libFuzzer target for the bundle parser. The in-memory and the file-backed
+// readers must agree on every input, and whatever parses must round-trip.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "bundle.hpp"
+
+namespace {
+
+std::string outcome(const Result<Bundle>& r) { return r ? "ok:" + r->to_bytes() : "error:" + r.error().display(); }
+
+int memory_file(const uint8_t* data, size_t size) {
+  const int fd = memfd_create("bundle", 0);
+  if (fd < 0) std::abort();
+  for (size_t done = 0; done < size;) {
+    const ssize_t n = write(fd, data + done, size - done);
+    if (n <= 0) std::abort();
+    done += static_cast<size_t>(n);
+  }
+  return fd;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  auto parsed = Bundle::deserialize(bytes);
+  if (parsed) {
+    auto again = Bundle::deserialize(parsed->to_bytes());
+    if (!again || !(*again == *parsed)) std::abort();
+  }
+
+  const int fd = memory_file(data, size);
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  if (outcome(Bundle::load_from_path(path)) != outcome(parsed)) std::abort();
+  (void)Bundle::load_fused(path);
+  close(fd);
+  return 0;
+}
