@@ -48,8 +48,13 @@ std::string start_xvfb(Xvfb& x) {
 }
 
 std::string alsa_null_config() {
-  auto path = std::filesystem::temp_directory_path() / "pomki-test-alsa-null.conf";
-  std::ofstream(path) << "pcm.!default { type null }\n";
+  // Test programs run in parallel: write a private copy, then rename it into
+  // place, so no reader ever sees a half-written file.
+  const auto dir = std::filesystem::temp_directory_path();
+  const auto path = dir / "pomki-test-alsa-null.conf";
+  const auto mine = dir / ("pomki-test-alsa-null.conf." + std::to_string(getpid()));
+  std::ofstream(mine) << "pcm.!default { type null }\n";
+  std::filesystem::rename(mine, path);
   return path.string();
 }
 

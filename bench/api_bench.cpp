@@ -1,0 +1,50 @@
+// Per-frame cost of the scripting layer: a draw scope binding thirteen
+// wrapped functions and calling _draw, and one wrapped call.
+#include <benchmark/benchmark.h>
+
+#include "api.hpp"
+#include "assets.hpp"
+#include "lua_bind.hpp"
+
+namespace {
+
+assets::State game_state(const char* script) {
+  assets::State L = assets::new_state();
+  (void)api::setup_api(L.get(), false);
+  (void)lua::load(L.get(), script, "bench");
+  (void)lua::pcall(L.get(), 0, 0);
+  return L;
+}
+
+void DrawScope(benchmark::State& state) {
+  assets::State L = game_state("function _draw(dt) gfx.f1(1, 2, 3) end");
+  const char* names[13] = {"f1", "f2", "f3", "f4", "f5", "f6", "f7", "f8", "f9", "f10", "f11", "f12", "f13"};
+  int calls = 0;
+  for (auto _ : state) {
+    api::Scope scope(L.get());
+    for (const char* n : names) {
+      (void)scope.bind("gfx", n, {"number", "number", "number"}, [&calls](float, float, std::int32_t) { ++calls; });
+    }
+    benchmark::DoNotOptimize(scope.call_global("_draw", 0.016));
+  }
+  benchmark::DoNotOptimize(calls);
+}
+BENCHMARK(DrawScope);
+
+void WrappedCall(benchmark::State& state) {
+  assets::State L = game_state("");
+  (void)api::set_function(L.get(), "gfx", "pixel", {"number", "number", "number"},
+                          [](float x, float y, std::int32_t c) { benchmark::DoNotOptimize(x + y + c); });
+  (void)lua::load(L.get(), "for i = 1, 1000 do gfx.pixel(i, 2.5, 7) end", "bench");
+  lua::Ref loop = lua::Ref::pop(L.get());
+  for (auto _ : state) {
+    loop.push();
+    benchmark::DoNotOptimize(lua::pcall(L.get(), 0, 0));
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(WrappedCall);
+
+}  // namespace
+
+BENCHMARK_MAIN();

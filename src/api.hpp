@@ -1,0 +1,108 @@
+// The script-facing API: the global tables of a fresh state, the
+// argument-checking wrapper every engine function goes through, the
+// per-frame update and draw scopes, and the capture of callback errors.
+//
+// Installing a permanent function (from register_*_api in a *_lua.cpp):
+//
+//   Status s = api::set_function(L, "music", "play", {"string"},
+//                                [lib](std::string name) { lib->start(name, false); });
+//   if (!s) return s;
+//
+// Binding into a scope (the session builds one per callback, each module
+// binds its functions, then the session runs the callback):
+//
+//   // gfx_lua.cpp
+//   Status gfx::bind_draw_functions(api::Scope& scope, DrawContext& ctx) {
+//     if (auto s = scope.bind("gfx", "clear", {"number"}, [&ctx](std::int32_t c) { ... }); !s) return s;
+//     ...
+//   }
+//   // session.cpp, once per frame
+//   api::Scope scope(L);
+//   (void)gfx::bind_draw_functions(scope, ctx);   // a failed bind is kept by the scope
+//   (void)sfx::bind_play(scope, sfx_library);
+//   api::record_err("_draw", scope.call(draw_ref, dt), last_error);
+//   // scope destroyed here: every function bound in it is now invalid
+//
+// Scope::bind looks the table up afresh (so a script that replaced `gfx`
+// gets the functions in its new table), creates the scoped engine function,
+// wraps it through `_pomki_wrap` with the name "table.name", and stores it.
+// The first failure of a bind is kept: Scope::call then returns it without
+// calling the callback.
+#pragma once
+
+#include <lua.hpp>
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error.hpp"
+#include "lua_bind.hpp"
+
+namespace api {
+
+// Creates, in this order: _pomki_wrap (from "=pomki/wrap.lua"), gfx with the
+// COLOR_* constants, input with its constants, empty sfx and music, the
+// engine table pomki (IS_DEV = dev) with the placeholder measure_text, and
+// util (from "pomki/util.lua"). Returns the first Lua error met.
+Status setup_api(lua_State* L, bool dev);
+
+// Pops the function on top of the stack and pushes what the global
+// `_pomki_wrap` (looked up now) gives for (function, name, types...). On
+// failure the function is popped and nothing is pushed.
+Status wrap(lua_State* L, std::string_view name, std::initializer_list<std::string_view> types);
+
+// Stores the function on top of the stack (popped) as field `field` of the
+// global table `table`. Fails with a conversion error when the global is
+// not a table.
+Status store_in_global_table(lua_State* L, const char* table, const char* field);
+
+// Creates f (see lua::push_function), wraps it under "table.field" with the
+// declared types and stores it as the global table's field.
+template <class F>
+Status set_function(lua_State* L, const char* table, const char* field,
+                    std::initializer_list<std::string_view> types, F f) {
+  std::string name = std::string(table) + "." + field;
+  lua::push_function(L, name, std::move(f));
+  if (auto s = wrap(L, name, types); !s) return s;
+  return store_in_global_table(L, table, field);
+}
+
+// One update or draw scope. Functions bound in it are invalid once it ends.
+class Scope {
+ public:
+  explicit Scope(lua_State* L) : inner_(L) {}
+
+  template <class F>
+  Status bind(const char* table, const char* field, std::initializer_list<std::string_view> types, F f) {
+    if (failure_) return *failure_;
+    std::string name = std::string(table) + "." + field;
+    inner_.push_function(name, std::move(f));
+    return finish_bind(table, field, name, types);
+  }
+
+  // Calls fn (a function reference) with dt. Returns the first failed bind
+  // instead, without calling; otherwise the callback's outcome.
+  Status call(const lua::Ref& fn, double dt);
+  // The same for the global function `name` (absent or not a function: success, nothing called).
+  Status call_global(const char* name, double dt);
+
+  // Ends the scope early; the destructor does it otherwise.
+  void end() { inner_.end(); }
+  lua_State* state() const { return inner_.state(); }
+
+ private:
+  Status finish_bind(const char* table, const char* field, const std::string& name,
+                     std::initializer_list<std::string_view> types);
+  lua::Scope inner_;
+  std::optional<Error> failure_;
+};
+
+// The outcome of one callback run: on failure "{label}: {error}" is printed
+// through msg::err and stored in last_error, unless last_error already holds
+// exactly that text. Success changes nothing.
+void record_err(std::string_view label, const Status& outcome, std::optional<std::string>& last_error);
+
+}  // namespace api

@@ -1,0 +1,50 @@
+// The devices as raylib reports them in one frame: a plain snapshot that the
+// input logic reads, so that logic can be fed scripted states in tests.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <optional>
+#include <string>
+
+namespace input_device {
+
+// Highest raylib keyboard code (KEY_KB_MENU) plus one.
+inline constexpr int KEY_CODE_COUNT = 349;
+// raylib gamepad buttons 0 (unknown) to 17 (right thumb).
+inline constexpr int BUTTON_COUNT = 18;
+inline constexpr int PAD_COUNT = 4;
+
+struct PadState {
+  bool available = false;
+  std::optional<std::string> name;  // none when unavailable or nameless
+  std::bitset<BUTTON_COUNT> down, pressed, released;
+  std::array<float, 2> axes{};  // left stick: 0 horizontal, 1 vertical (negative is left/up)
+};
+
+struct DeviceState {
+  std::bitset<KEY_CODE_COUNT> keys_down, keys_pressed, keys_released;
+  std::array<bool, 2> mouse_down{}, mouse_pressed{}, mouse_released{};  // left, right
+  float mouse_x = 0, mouse_y = 0;  // cursor in window pixels (the same pixels as the window size)
+  int window_w = 0, window_h = 0;
+  std::array<PadState, PAD_COUNT> pads;
+
+  bool key_down(int code) const { return code >= 0 && code < KEY_CODE_COUNT && keys_down[code]; }
+  bool key_pressed(int code) const { return code >= 0 && code < KEY_CODE_COUNT && keys_pressed[code]; }
+  bool key_released(int code) const { return code >= 0 && code < KEY_CODE_COUNT && keys_released[code]; }
+};
+
+// Button tests that are false for numbers outside the button range.
+inline bool button_down(const PadState& p, int b) { return b >= 0 && b < BUTTON_COUNT && p.down[b]; }
+inline bool button_pressed(const PadState& p, int b) { return b >= 0 && b < BUTTON_COUNT && p.pressed[b]; }
+inline bool button_released(const PadState& p, int b) { return b >= 0 && b < BUTTON_COUNT && p.released[b]; }
+
+// The four gamepad slots now. Needs an open window.
+std::array<PadState, PAD_COUNT> read_pads();
+// Keyboard, mouse, window size and gamepads now. Needs an open window.
+DeviceState read();
+
+// Shows or hides the operating-system cursor.
+void set_cursor_visible(bool visible);
+
+}  // namespace input_device

@@ -1,0 +1,22 @@
+#include "keymap.hpp"
+
+#include "input.hpp"
+
+bool Keymap::is_used_as_override(int key) const {
+  for (const auto& o : overrides)
+    if (o && *o == key) return true;
+  return false;
+}
+
+KeyList Keymap::effective_keys(int action) const {
+  KeyList list;
+  if (!input::is_action(action)) return list;
+  if (const auto& o = overrides[action - 1]) {
+    list.keys[list.count++] = *o;
+    return list;
+  }
+  // A default key the player bound elsewhere belongs to that action only.
+  for (int key : input::BINDINGS[action - 1].keys)
+    if (!is_used_as_override(key)) list.keys[list.count++] = key;
+  return list;
+}

@@ -1,0 +1,30 @@
+// The player's keyboard remapping: at most one key of their own per action.
+#pragma once
+
+#include <array>
+#include <optional>
+
+// A few keyboard keys (the effective keys of one action), in binding order.
+struct KeyList {
+  std::array<int, 2> keys{};
+  int count = 0;
+
+  const int* begin() const { return keys.data(); }
+  const int* end() const { return keys.data() + count; }
+  bool empty() const { return count == 0; }
+};
+
+struct Keymap {
+  // One optional raylib key code per action, in action order (LEFT first).
+  std::array<std::optional<int>, 7> overrides;
+
+  // Whether any action was given this key.
+  bool is_used_as_override(int key) const;
+
+  // The keys that fire `action` (1 to 7): its override alone, or else those
+  // of its default keys that no action took as its override. Empty for any
+  // other number.
+  KeyList effective_keys(int action) const;
+
+  bool operator==(const Keymap&) const = default;
+};
