@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""Draws glyphs.txt into the built-in font atlas (assets/font/atlas.png).
+
+The atlas is 96x96 RGBA: transparent background, opaque black ink. Glyph i
+(code 32 + i) owns the 6x12 cell at ((i % 16) * 6, (i // 16) * 12); its 5x7 art
+sits at column 0, row 2 of the cell. The engine turns the ink white at load time.
+
+Usage: make_atlas.py [glyphs.txt] [atlas.png]
+"""
+import os
+import struct
+import sys
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DEFAULT_SRC = os.path.join(HERE, "glyphs.txt")
+DEFAULT_OUT = os.path.normpath(os.path.join(HERE, "..", "..", "font", "atlas.png"))
+
+SIZE = 96
+CELL_W, CELL_H = 6, 12
+ART_W, ART_H = 5, 7
+ART_TOP = 2
+FIRST, LAST = 32, 126
+
+# Must agree with the advance table in src/font.cpp.
+ADVANCE_4 = set(" !'),.:;]`|")
+ADVANCE_5 = set('"([{}')
+
+
+def advance(code):
+    ch = chr(code)
+    if ch in ADVANCE_4:
+        return 4
+    if ch in ADVANCE_5:
+        return 5
+    return 6
+
+
+def parse(text):
+    glyphs = {}
+    code = None
+    rows = []
+    for number, raw in enumerate(text.splitlines(), 1):
+        line = raw.strip()
+        if not line or line.startswith("#") and code is None and not rows:
+            continue
+        if line.startswith("code "):
+            if code is not None:
+                glyphs[code] = finish(code, rows)
+            code = int(line[5:])
+            if not FIRST <= code <= LAST or code in glyphs:
+                sys.exit(f"line {number}: bad or repeated code {code}")
+            rows = []
+            continue
+        if code is None:
+            sys.exit(f"line {number}: row before the first 'code' header")
+        if len(line) != ART_W or set(line) - set("#."):
+            sys.exit(f"line {number}: a row is {ART_W} cells of '#' or '.'")
+        rows.append(line)
+    if code is not None:
+        glyphs[code] = finish(code, rows)
+    missing = [c for c in range(FIRST, LAST + 1) if c not in glyphs]
+    if missing:
+        sys.exit(f"missing glyphs for codes {missing}")
+    return glyphs
+
+
+def finish(code, rows):
+    if len(rows) != ART_H:
+        sys.exit(f"code {code}: {len(rows)} rows, expected {ART_H}")
+    # Ink in the advance's last column would touch the next glyph.
+    limit = advance(code) - 1
+    for row in rows:
+        if "#" in row[limit:]:
+            sys.exit(f"code {code}: ink beyond column {limit - 1} for advance {advance(code)}")
+    return rows
+
+
+def render(glyphs):
+    pixels = bytearray(SIZE * SIZE * 4)
+    for code, rows in glyphs.items():
+        i = code - FIRST
+        cx, cy = (i % 16) * CELL_W, (i // 16) * CELL_H + ART_TOP
+        for dy, row in enumerate(rows):
+            for dx, cell in enumerate(row):
+                if cell == "#":
+                    at = ((cy + dy) * SIZE + cx + dx) * 4
+                    pixels[at:at + 4] = b"\x00\x00\x00\xff"
+    return pixels
+
+
+def png(width, height, rgba):
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    stride = width * 4
+    raw = b"".join(b"\x00" + bytes(rgba[y * stride:(y + 1) * stride]) for y in range(height))
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def main():
+    src = sys.argv[1] if len(sys.argv) > 1 else DEFAULT_SRC
+    out = sys.argv[2] if len(sys.argv) > 2 else DEFAULT_OUT
+    with open(src, encoding="utf-8") as f:
+        glyphs = parse(f.read())
+    data = png(SIZE, SIZE, render(glyphs))
+    os.makedirs(os.path.dirname(out), exist_ok=True)
+    with open(out, "wb") as f:
+        f.write(data)
+    print(f"wrote {out}: {len(glyphs)} glyphs")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,43 @@
+// The drawing operations behind gfx.*, as plain functions over a draw context.
+// They draw into whichever raylib target is active: the session begins texture
+// mode on its render target around the whole world pass. Colours go through
+// the palette (magenta outside 0..15); positions are rounded by palette::round_px.
+#pragma once
+
+#include <raylib.h>
+
+#include <cstdint>
+#include <string_view>
+
+namespace gfx {
+
+// What the draw scope lends its functions for one _draw call.
+struct Context {
+  const Font* font = nullptr;          // the built-in font
+  const Texture2D* sheet = nullptr;    // the sprite sheet, or none: sprite calls draw nothing
+  std::int32_t sprite_size = 16;       // from the configuration
+  std::int32_t* clear_color = nullptr; // the session's slot, written by clear()
+};
+
+inline constexpr float TEXT_SIZE = 12;
+
+// Fills the whole target and remembers the index, unchecked.
+void clear(const Context& ctx, std::int32_t color);
+// Built-in font at size 12, spacing 0; drawn up to the first NUL.
+void text(const Context& ctx, std::string_view s, float x, float y, std::int32_t color);
+void rect(float x, float y, float w, float h, std::int32_t color);
+void rect_fill(float x, float y, float w, float h, std::int32_t color);
+// The centre is rounded, the radius is used as given.
+void circ(float x, float y, float r, std::int32_t color);
+void circ_fill(float x, float y, float r, std::int32_t color);
+void line(float x1, float y1, float x2, float y2, std::int32_t color);
+void pixel(float x, float y, std::int32_t color);
+// One tile of the sheet, 1-based, at the configured sprite size.
+void spr(const Context& ctx, std::int32_t index, float x, float y);
+void spr_ex(const Context& ctx, std::int32_t index, float x, float y, bool flip_x, bool flip_y);
+// Any source rectangle of the sheet, unchecked; only the destination position is rounded.
+void sspr(const Context& ctx, float sx, float sy, float sw, float sh, float dx, float dy);
+void sspr_ex(const Context& ctx, float sx, float sy, float sw, float sh, float dx, float dy, float dw, float dh,
+             bool flip_x, bool flip_y);
+
+}  // namespace gfx

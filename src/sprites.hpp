@@ -1,0 +1,29 @@
+// The project's sprite sheet: loading it as a texture, and which part of it a
+// 1-based sprite index addresses. The mapping is pure and needs no window.
+#pragma once
+
+#include <raylib.h>
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace sprites {
+
+// Source rectangle of tile `index` (1 = top-left, left to right, then top to
+// bottom) at `sprite_size` in a sheet of `sheet_w` by `sheet_h` pixels, or none
+// when nothing is drawn: index below 1, size below 1, no whole column, or a row
+// starting at or below the sheet's bottom. A last row only partly inside the
+// sheet is still addressed.
+std::optional<Rectangle> tile(std::int32_t index, std::int32_t sprite_size, int sheet_w, int sheet_h);
+
+// A source rectangle mirrored by raylib's convention: a negative width mirrors
+// left to right, a negative height top to bottom.
+Rectangle mirrored(Rectangle src, bool flip_x, bool flip_y);
+
+// Decodes the bytes of sprites.png and uploads them; needs an open window. A
+// failure prints its message and gives none: the game runs on without a sheet.
+// The texture keeps point filtering and no mipmaps.
+std::optional<Texture2D> load_texture(std::string_view png_bytes);
+
+}  // namespace sprites
