@@ -4,117 +4,285 @@
 
 #include <lua.hpp>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "api.hpp"
+#include "assets.hpp"
+#include "config.hpp"
+#include "font.hpp"
+#include "font_lua.hpp"
+#include "game_id.hpp"
+#include "gfx.hpp"
+#include "gamepad.hpp"
+#include "gfx_lua.hpp"
+#include "input.hpp"
+#include "input_lua.hpp"
+#include "keymap.hpp"
+#include "lua_bind.hpp"
 #include "msg.hpp"
+#include "overlay.hpp"
+#include "project_name.hpp"
 #include "render.hpp"
+#include "save_lua.hpp"
+#include "settings.hpp"
+#include "sound.hpp"
+#include "sound_lua.hpp"
+#include "sprites.hpp"
 
 namespace session {
 
 namespace {
 
-struct LuaCloser {
-  void operator()(lua_State* L) const { lua_close(L); }
-};
-
 // The window layer's lifetime, tied to the session so every exit path closes it.
 struct Window {
   bool open = false;
+  Window() = default;
+  Window(const Window&) = delete;
   ~Window() {
     if (open) CloseWindow();
   }
 };
 
+// Everything one running game owns. The destructor releases in dependency
+// order: the Lua state (whose functions point into the session) first, then
+// the audio libraries before their device, then the GPU resources, and the
+// window last of all (it is declared before them).
 struct Session {
   VfsHandle vfs;
   bool dev = false;
-  std::unique_ptr<lua_State, LuaCloser> lua;
-  float game_w = 320, game_h = 180;
-  bool pixel_perfect = false;
+  bool live = false;
+  Config config;
+  Settings settings;
+  Keymap keymap;
+  std::shared_ptr<InputState> input = std::make_shared<InputState>();
+  std::shared_ptr<CursorRequest> cursor = std::make_shared<CursorRequest>();
+  GamepadProbe probe;
+  ProjectName name;
+  std::optional<GameId> game_id;
+  std::string capture_name;  // file-name stem of screenshots and recordings
+
   Window window;
   RenderTexture2D target{};
-  std::optional<std::string> last_error;
-  bool quit = false;
+  std::optional<Texture2D> sprites;
+  Font font{};
+  bool font_loaded = false;
 
+  // The device outlives the libraries that hold its sounds and streams.
+  std::optional<sound::AudioDevice> audio;
+  SfxLibrary sfx = SfxLibrary::empty();
+  std::shared_ptr<MusicLibrary> music;
+
+  std::optional<std::string> last_error;
+  std::int32_t clear_color = 0;
+  bool show_fps = false;
+  bool quit = false;
+  double elapsed = 0;
+
+  assets::State lua;
+  lua::Ref update_fn;  // the script's _update and _draw, looked up once at start-up
+  lua::Ref draw_fn;
+
+  Session() = default;
+  Session(const Session&) = delete;
   ~Session() {
+    // Script functions capture the libraries; close the state before the audio goes.
+    update_fn.reset();
+    draw_fn.reset();
+    lua.reset();
+    music.reset();
+    sfx = SfxLibrary::empty();
+    audio.reset();
+    if (sprites) UnloadTexture(*sprites);
+    if (font_loaded) font::unload(font);
     if (target.id != 0) UnloadRenderTexture(target);
   }
+
+  lua_State* L() const { return lua.get(); }
 };
 
-// Prints a failed callback once and keeps its text.
-void record(Session& s, const char* label, int lua_status) {
-  if (lua_status == LUA_OK) return;
-  const char* raw = lua_tostring(s.lua.get(), -1);
-  std::string text = std::string(label) + ": " + (raw ? raw : "error");
-  lua_pop(s.lua.get(), 1);
-  if (s.last_error == text) return;
-  msg::err("{}", text);
-  s.last_error = text;
+Status with_context(const char* what, Status s) {
+  if (s) return s;
+  return Error::message(std::string(what) + ": " + s.error().display());
 }
 
-int call_global(Session& s, const char* name, double dt) {
-  lua_State* L = s.lua.get();
-  lua_getglobal(L, name);
-  if (!lua_isfunction(L, -1)) {
-    lua_pop(L, 1);
-    return LUA_OK;
+// A reference to the global function `name`, or an empty one when it is no function.
+lua::Ref global_function(lua_State* L, const char* name) {
+  if (lua::raw_get_global(L, name) == LUA_TFUNCTION) return lua::Ref::pop(L);
+  lua_pop(L, 1);
+  return {};
+}
+
+void set_engine_field(lua_State* L, const char* field, auto value) {
+  // Raw access: a script's metatable on `pomki` must not raise outside a protected call.
+  lua::StackGuard guard(L);
+  if (lua::raw_get_global(L, "pomki") != LUA_TTABLE) return;
+  lua_pushstring(L, field);
+  lua::push(L, value);
+  lua_rawset(L, -3);
+}
+
+// The game's name and id, and the capture name taken from the id's last component.
+void resolve_identity(Session& s) {
+  const auto hint = s.vfs->project_name_hint();
+  const auto bundle = s.vfs->as_bundle();
+  const auto opt_view = [](const std::optional<std::string>& o) {
+    return o ? std::optional<std::string_view>(*o) : std::nullopt;
+  };
+  s.game_id = GameId::resolve(opt_view(s.config.game_id), opt_view(hint), bundle.get());
+  s.name = ProjectName::resolve(opt_view(s.config.name), opt_view(hint));
+  const std::string& id = s.game_id->str();
+  const auto dot = id.rfind('.');
+  s.capture_name = dot == std::string::npos ? id : id.substr(dot + 1);
+  if (s.capture_name.empty() || s.capture_name == "unknown") s.capture_name = "pomki";
+}
+
+// One snapshot of the devices that every input.* call of the frame answers from.
+void sample_input(Session& s) {
+  *s.input = InputState::sample(s.config.pixel_perfect, s.keymap, s.input->last_source_gamepad,
+                                s.input->active_gamepad, static_cast<int>(s.config.game_width),
+                                static_cast<int>(s.config.game_height));
+}
+
+// Without a device the game runs silent, over empty libraries.
+void open_audio(Session& s) {
+  auto device = sound::AudioDevice::open();
+  if (!device) {
+    msg::err("audio init failed: {}", device.error().display());
+    s.music = std::make_shared<MusicLibrary>(MusicLibrary::empty());
+  } else {
+    s.audio.emplace(std::move(*device));
+    s.sfx = SfxLibrary::load(*s.audio, *s.vfs);
+    s.music = std::make_shared<MusicLibrary>(MusicLibrary::load(*s.audio, *s.vfs));
   }
-  lua_pushnumber(L, dt);
-  return lua_pcall(L, 1, 0, 0);
+  s.sfx.set_volume(s.settings.sfx_volume);
+  s.music->set_volume(s.settings.music_volume);
+}
+
+void open_window(Session& s) {
+  const int w = static_cast<int>(s.config.game_width);
+  const int h = static_cast<int>(s.config.game_height);
+  const int scale = render::initial_window_scale(w, h);
+  SetConfigFlags(FLAG_WINDOW_RESIZABLE | FLAG_WINDOW_HIGHDPI);
+  InitWindow(w * scale, h * scale, s.name.display.c_str());
+  s.window.open = true;
+  SetTargetFPS(60);
+  SetWindowMinSize(w, h);
+  SetExitKey(KEY_NULL);
 }
 
 Result<std::unique_ptr<Session>> make_session(VfsHandle vfs, bool dev) {
   auto s = std::make_unique<Session>();
   s->vfs = std::move(vfs);
   s->dev = dev;
-  s->lua.reset(luaL_newstate());
-  luaL_openlibs(s->lua.get());
-  lua_gc(s->lua.get(), LUA_GCGEN, 0, 0);
+  s->live = dev && s->vfs->supports_reload();
+  s->lua = assets::new_state();
+  lua_State* L = s->L();
 
-  if (auto src = s->vfs->read_script()) {
-    const std::string chunk = s->vfs->script_name();
-    int rc = luaL_loadbuffer(s->lua.get(), src->data(), src->size(), chunk.c_str());
-    if (rc == LUA_OK) rc = lua_pcall(s->lua.get(), 0, 0, 0);
-    record(*s, "initial load", rc);
-  }
+  if (auto st = api::setup_api(L, dev); !st) return st.error();
+  if (auto st = with_context("installing require", assets::install_require(L, s->vfs)); !st) return st.error();
+  api::record_err("initial load", assets::load_script(L, *s->vfs), s->last_error);
+  s->config = Config::read_from_lua(L, &s->last_error);
+  resolve_identity(*s);
 
-  const int w = static_cast<int>(s->game_w), h = static_cast<int>(s->game_h);
-  const int scale = render::initial_window_scale(w, h);
-  SetConfigFlags(FLAG_WINDOW_RESIZABLE | FLAG_WINDOW_HIGHDPI);
-  const std::string title = s->vfs->project_name_hint().value_or("pomki");
-  InitWindow(w * scale, h * scale, title.c_str());
-  s->window.open = true;
-  SetTargetFPS(60);
-  SetWindowMinSize(w, h);
-  SetExitKey(KEY_NULL);
-
-  s->target = LoadRenderTexture(w, h);
+  open_window(*s);
+  s->target = LoadRenderTexture(static_cast<int>(s->config.game_width), static_cast<int>(s->config.game_height));
   if (s->target.id == 0) return Error::message("creating the render target failed");
 
-  record(*s, "_init", call_global(*s, "_init", 0));
+  set_engine_field(L, "GAME_W", static_cast<double>(s->config.game_width));
+  set_engine_field(L, "GAME_H", static_cast<double>(s->config.game_height));
+  set_engine_field(L, "SPRITE_SIZE", static_cast<lua_Integer>(s->config.sprite_size));
+
+  if (auto png = s->vfs->read_sprites()) s->sprites = sprites::load_texture(*png);
+  s->font = font::load();
+  s->font_loaded = true;
+  if (auto st = with_context("registering pomki.measure_text", font::register_measure_text(L)); !st)
+    return st.error();
+  sample_input(*s);
+  if (auto st = with_context("registering input.* API", register_input_api(L, s->input, s->cursor)); !st)
+    return st.error();
+  if (auto st = with_context("registering pomki.save / pomki.load", register_save_api(L, *s->game_id)); !st)
+    return st.error();
+
+  open_audio(*s);
+  if (auto st = with_context("registering music.* API", register_music_api(L, s->music)); !st) return st.error();
+
+  {
+    lua::StackGuard guard(L);
+    if (lua::raw_get_global(L, "_init") == LUA_TFUNCTION) api::record_err("_init", lua::pcall(L, 0, 0), s->last_error);
+  }
+  s->update_fn = global_function(L, "_update");
+  s->draw_fn = global_function(L, "_draw");
   return s;
+}
+
+gfx::Context draw_context(Session& s) {
+  gfx::Context ctx;
+  ctx.font = &s.font;
+  ctx.sheet = s.sprites ? &*s.sprites : nullptr;
+  ctx.sprite_size = s.config.sprite_size;
+  ctx.clear_color = &s.clear_color;
+  return ctx;
+}
+
+void run_update(Session& s, double dt) {
+  if (!s.update_fn.valid()) return;
+  api::Scope scope(s.L());
+  (void)sfx::bind_play(scope, s.sfx);
+  api::record_err("_update", scope.call(s.update_fn, dt), s.last_error);
+}
+
+void run_draw(Session& s, int fps, double dt) {
+  BeginTextureMode(s.target);
+  if (s.draw_fn.valid()) {
+    api::Scope scope(s.L());
+    (void)gfx::bind_draw_functions(scope, draw_context(s));
+    (void)sfx::bind_play(scope, s.sfx);
+    api::record_err("_draw", scope.call(s.draw_fn, dt), s.last_error);
+  }
+  if (s.show_fps) overlay::draw_fps(s.font, fps);
+  EndTextureMode();
 }
 
 void present(Session& s) {
   const int W = GetRenderWidth();
   const int H = GetRenderHeight();
-  const auto p = render::place(W, H, s.game_w, s.game_h, s.pixel_perfect);
+  const float w = s.config.game_width, h = s.config.game_height;
+  const auto p = render::place(W, H, w, h, s.config.pixel_perfect);
   BeginDrawing();
   ClearBackground(BLACK);
-  DrawTexturePro(s.target.texture, Rectangle{0, 0, s.game_w, -s.game_h},
-                 Rectangle{p.centre_x, p.centre_y, p.dest_w, p.dest_h}, Vector2{p.dest_w / 2, p.dest_h / 2}, 0,
-                 WHITE);
+  DrawTexturePro(s.target.texture, Rectangle{0, 0, w, -h}, Rectangle{p.centre_x, p.centre_y, p.dest_w, p.dest_h},
+                 Vector2{p.dest_w / 2, p.dest_h / 2}, 0, WHITE);
+  if (s.last_error) overlay::draw(s.font, *s.last_error, W, H);
   EndDrawing();
 }
 
+// Development: sounds and music follow their files on disk.
+void reload_changed_audio(Session& s) {
+  if (!s.live || !s.audio) return;
+  if (s.sfx.reload_if_changed(*s.audio, *s.vfs)) msg::info("reloaded sfx ({} sound(s))", s.sfx.size());
+  if (s.music->reload_if_changed(*s.audio, *s.vfs)) msg::info("reloaded music ({} track(s))", s.music->size());
+}
+
+void hotkeys(Session& s) {
+  if (IsKeyPressed(KEY_GRAVE)) s.show_fps = !s.show_fps;
+}
+
 void frame(Session& s) {
-  const float dt = GetFrameTime();
-  record(s, "_update", call_global(s, "_update", dt));
-  BeginTextureMode(s.target);
-  record(s, "_draw", call_global(s, "_draw", dt));
-  EndTextureMode();
+  s.probe.poll();
+  reload_changed_audio(s);
+  hotkeys(s);
+  const double dt = GetFrameTime();
+  const int fps = GetFPS();
+  sample_input(s);
+  s.cursor->apply();
+  s.elapsed += dt;
+  set_engine_field(s.L(), "elapsed", s.elapsed);
+  s.music->update();
+  run_update(s, dt);
+  run_draw(s, fps, dt);
   present(s);
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "support/display.hpp"
+#include "support/game.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -16,10 +17,7 @@ const std::string TESTPACK = std::string(POMKI_TEST_TOOLS) + "/pomki_testpack";
 const char* MARKER = "played from bundle after 3 frames";
 
 ProcessOptions windowed(const TempDir& dir) {
-  ProcessOptions o;
-  o.env = display_env();
-  o.env["POMKI_TEST_OUT"] = (dir.path() / "out.txt").string();
-  o.cwd = dir.path();
+  ProcessOptions o = game_options(dir);
   return o;
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/display.hpp"
+#include "support/game.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -9,19 +10,11 @@ using namespace testing_support;
 
 namespace {
 
-ProcessOptions windowed(const TempDir& dir) {
-  ProcessOptions o;
-  o.env = display_env();
-  o.env["POMKI_TEST_OUT"] = (dir.path() / "out.txt").string();
-  o.cwd = dir.path();
-  return o;
-}
-
 std::string fixture(const char* name) { return std::string(POMKI_FIXTURES) + "/session/" + name; }
 
 TEST(Session, CallsUpdateAndDrawEveryFrameUntilTheScriptExits) {
   TempDir dir;
-  auto opts = windowed(dir);
+  auto opts = game_options(dir);
   opts.env["POMKI_TEST_STATUS"] = "3";
   auto r = run_pomki({"run", fixture("frames")}, opts);
   EXPECT_EQ(r.status, 3) << r.err;
@@ -36,22 +29,31 @@ TEST(Session, ResolvesScriptsByDirectoryFileOrSiblingName) {
   dir.write("snake.lua", game);
   for (const char* path : {"proj", "proj/main.lua", "notes.txt", "snake", "snake.lua"}) {
     std::filesystem::remove(dir.path() / "out.txt");
-    auto r = run_pomki({"run", path}, windowed(dir));
+    auto r = run_pomki({"run", path}, game_options(dir));
     EXPECT_EQ(r.status, 0) << path << ": " << r.err;
     EXPECT_EQ(read_file(dir.path() / "out.txt"), "20 20 true true") << path;
   }
 }
 
 TEST(Session, WindowIsTitledAndScaledAndEscapeDoesNotCloseIt) {
-  TempDir dir;
-  dir.write("snake/main.lua", read_file(fixture("window") + "/main.lua"));
-  auto opts = windowed(dir);
-  opts.env["POMKI_TEST_TITLE"] = "snake";
-  auto r = run_pomki({"run", "snake"}, opts);
-  EXPECT_EQ(r.status, 0) << r.err;
-  const std::string out = read_file(dir.path() / "out.txt");
-  EXPECT_NE(out.find("Geometry: 640x360"), std::string::npos) << out;
-  EXPECT_NE(out.find("still running"), std::string::npos) << out;
+  struct Case {
+    const char* w;
+    const char* h;
+    const char* geometry;
+  } cases[] = {{"", "", "640x360"}, {"640", "360", "1280x720"}, {"800", "450", "800x450"}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.write("snake/main.lua", read_file(fixture("window") + "/main.lua"));
+    auto opts = game_options(dir);
+    opts.env["POMKI_TEST_TITLE"] = "snake";
+    opts.env["POMKI_TEST_W"] = c.w;
+    opts.env["POMKI_TEST_H"] = c.h;
+    auto r = run_pomki({"run", "snake"}, opts);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string out = read_file(dir.path() / "out.txt");
+    EXPECT_NE(out.find(std::string("Geometry: ") + c.geometry), std::string::npos) << out;
+    EXPECT_NE(out.find("still running"), std::string::npos) << out;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,59 @@
+// The scripting layer as a game sees it, through the real executable.
+#include <gtest/gtest.h>
+
+#include "support/display.hpp"
+#include "support/game.hpp"
+#include "support/process.hpp"
+#include "support/temp_dir.hpp"
+
+using namespace testing_support;
+
+namespace {
+
+std::string fixture(const char* name) { return std::string(POMKI_FIXTURES) + "/lua/" + name; }
+
+int count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}
+
+TEST(LuaApi, GameSeesTheDocumentedApiAndErrors) {
+  TempDir dir;
+  ProcessOptions o = game_options(dir);
+  o.env["NO_COLOR"] = "1";
+  auto r = run_pomki({"run", fixture("api")}, o);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string dead = "a destructed callback or destructed userdata method was called";
+  const std::string expected =
+      "top measure 0 0\n"
+      "top held nil rect nil W 320.0 dev false\n"
+      "broken false error loading module 'broken':\n"
+      "module sub.mod true\n"
+      "preprocessed 3\n"
+      "init measure 18 12\n"
+      "init W 200.0 rect nil\n"
+      "draw bad [string \"" + fixture("api") + "/main.lua\"]:56: bad argument #5 to 'gfx.rect' (number expected, got nil)\n"
+      "draw range bad argument #1 to `gfx.clear`: error converting Lua number to i32 (out of range)\n"
+      "update rect " + dead + "\n"
+      "saved " + dead + "\n"
+      "coroutine false " + dead + "\n"
+      "sfx.play true\n";
+  EXPECT_EQ(read_file(dir.path() / "out.txt"), expected);
+  // An error repeated every frame is printed once.
+  EXPECT_EQ(count(r.err, "[pomki] _update: runtime error: "), 1) << r.err;
+  EXPECT_NE(r.err.find("main.lua\"]:38: update fails on purpose\nstack traceback:\n"), std::string::npos) << r.err;
+}
+
+TEST(LuaApi, SyntaxErrorInTheEntryScriptIsShownAndTheGameKeepsRunning) {
+  TempDir dir;
+  dir.write("game/main.lua", "function _update() end\nx = = 1\n");
+  ProcessOptions o = game_options(dir);
+  o.timeout = std::chrono::seconds(3);
+  auto r = run_pomki({"run", "game"}, o);
+  EXPECT_TRUE(r.timed_out) << r.status << r.err;
+  EXPECT_NE(r.err.find("[pomki] initial load: syntax error: [string \"game/main.lua\"]:2:"), std::string::npos)
+      << r.err;
+}
+
+}  // namespace
