@@ -121,4 +121,27 @@ TEST(Cli, UnresolvablePathsPrintOneErrorAndExitOne) {
   }
 }
 
+TEST(Cli, ErrorsAreColouredOnATerminalUnlessNoColorIsSet) {
+  TempDir dir;
+  const std::string text =
+      "script not found: 'nope'. Pass a .lua file, a directory with main.lua, or a name with a sibling .lua.";
+  struct Case {
+    std::optional<std::string> no_color;
+    std::string line;
+  } cases[] = {
+      {std::nullopt, "\x1b[2m[pomki]\x1b[0m \x1b[31m" + text + "\x1b[0m\n"},
+      {"", "[pomki] " + text + "\n"},
+  };
+  for (const auto& c : cases) {
+    ProcessOptions o = in(dir);
+    o.env["NO_COLOR"] = c.no_color;
+    o.stderr_terminal = true;
+    auto r = run_pomki({"run", "nope"}, o);
+    EXPECT_EQ(r.status, 1);
+    std::string err = r.err;
+    std::erase(err, '\r');  // the terminal turns line feeds into CR LF
+    EXPECT_EQ(err, c.line);
+  }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,8 +27,11 @@ void set_env(const ProcessOptions& opts) {
 
 ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& opts) {
   int out_pipe[2], err_pipe[2], in_pipe[2];
-  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0 || pipe(in_pipe) != 0)
-    throw std::runtime_error("pipe failed");
+  if (pipe(out_pipe) != 0 || pipe(in_pipe) != 0) throw std::runtime_error("pipe failed");
+  // A pseudo-terminal's two ends stand in for the pipe's read and write ends.
+  const bool made = opts.stderr_terminal ? openpty(&err_pipe[0], &err_pipe[1], nullptr, nullptr, nullptr) == 0
+                                         : pipe(err_pipe) == 0;
+  if (!made) throw std::runtime_error("creating the standard error channel failed");
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {

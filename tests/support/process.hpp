@@ -22,6 +22,7 @@ struct ProcessOptions {
   std::map<std::string, std::optional<std::string>> env;   // set (value) or remove (none)
   std::chrono::seconds timeout{60};
   std::string stdin_text;
+  bool stderr_terminal = false;  // give the child a pseudo-terminal as standard error
 };
 
 ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& opts = {});
