@@ -5,8 +5,10 @@ Each tile is a 16-row picture below, one character per pixel: '.' is
 transparent, a hex digit is a palette colour. Python 3 standard library only.
 """
 import os
-import struct
-import zlib
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../..", "scripts"))
+from asset_formats import write_png  # noqa: E402
 
 PALETTE = [
     (0, 0, 0), (29, 43, 83), (126, 37, 83), (0, 135, 81), (171, 82, 54), (95, 87, 79),
@@ -179,17 +181,6 @@ def rows_of(tile):
     return rows
 
 
-def png(width, height, rgba):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    stride = width * 4
-    raw = b"".join(b"\x00" + bytes(rgba[y * stride:(y + 1) * stride]) for y in range(height))
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
-
-
 def main():
     w, h = COLS * SIZE, ROWS * SIZE
     pixels = bytearray(w * h * 4)
@@ -203,8 +194,7 @@ def main():
                 at = ((oy + y) * w + ox + x) * 4
                 pixels[at:at + 4] = bytes((r, g, b, 255))
     out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sprites.png")
-    with open(out, "wb") as f:
-        f.write(png(w, h, pixels))
+    write_png(out, w, h, pixels)
     print(f"wrote {out}")
 
 

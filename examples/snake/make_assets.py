@@ -2,25 +2,13 @@
 """Draws sprites.png and synthesises sfx/*.wav and music/theme.wav for the snake example."""
 import math
 import os
-import struct
-import wave
-import zlib
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../..", "scripts"))
+from asset_formats import write_png, write_wav  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RATE = 22050
-
-
-def write_png(path, width, height, pixels):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    raw = b"".join(b"\x00" + bytes(c for px in pixels[y * width:(y + 1) * width] for c in px)
-                   for y in range(height))
-    png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-           + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
-    with open(path, "wb") as f:
-        f.write(png)
 
 
 def sprites():
@@ -41,16 +29,11 @@ def sprites():
     for y, row in enumerate(apple):
         for x, c in enumerate(row):
             pixels[y * size + x] = colours[c]
-    write_png(os.path.join(HERE, "sprites.png"), size, size, pixels)
+    write_png(os.path.join(HERE, "sprites.png"), size, size, b"".join(bytes(px) for px in pixels))
 
 
-def write_wav(path, samples):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with wave.open(path, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(RATE)
-        w.writeframes(b"".join(struct.pack("<h", int(max(-1, min(1, s)) * 32000)) for s in samples))
+def wav(path, samples):
+    write_wav(path, RATE, [int(max(-1, min(1, s)) * 32000) for s in samples])
 
 
 def tone(freq_from, freq_to, seconds, volume=0.5, square=False):
@@ -77,6 +60,6 @@ def theme():
 
 if __name__ == "__main__":
     sprites()
-    write_wav(os.path.join(HERE, "sfx", "eat.wav"), tone(660, 1320, 0.08))
-    write_wav(os.path.join(HERE, "sfx", "die.wav"), tone(440, 55, 0.5, square=True))
-    write_wav(os.path.join(HERE, "music", "theme.wav"), theme())
+    wav(os.path.join(HERE, "sfx", "eat.wav"), tone(660, 1320, 0.08))
+    wav(os.path.join(HERE, "sfx", "die.wav"), tone(440, 55, 0.5, square=True))
+    wav(os.path.join(HERE, "music", "theme.wav"), theme())

@@ -8,9 +8,10 @@ sits at column 0, row 2 of the cell. The engine turns the ink white at load time
 Usage: make_atlas.py [glyphs.txt] [atlas.png]
 """
 import os
-import struct
 import sys
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../..", "scripts"))
+from asset_formats import write_png  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_SRC = os.path.join(HERE, "glyphs.txt")
@@ -89,27 +90,12 @@ def render(glyphs):
     return pixels
 
 
-def png(width, height, rgba):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    stride = width * 4
-    raw = b"".join(b"\x00" + bytes(rgba[y * stride:(y + 1) * stride]) for y in range(height))
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
-            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
-
-
 def main():
     src = sys.argv[1] if len(sys.argv) > 1 else DEFAULT_SRC
     out = sys.argv[2] if len(sys.argv) > 2 else DEFAULT_OUT
     with open(src, encoding="utf-8") as f:
         glyphs = parse(f.read())
-    data = png(SIZE, SIZE, render(glyphs))
-    os.makedirs(os.path.dirname(out), exist_ok=True)
-    with open(out, "wb") as f:
-        f.write(data)
+    write_png(out, SIZE, SIZE, render(glyphs))
     print(f"wrote {out}: {len(glyphs)} glyphs")
 
 
