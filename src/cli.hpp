@@ -44,6 +44,6 @@ Status dispatch(const Command& command);
 Status start_session(const std::string& path, bool dev);
 
 // The Lua entry script for a path given by the user, or the message saying why there is none.
-std::variant<std::string, std::string> resolve_script_path(const std::string& path);
+Result<std::string> resolve_script_path(const std::string& path);
 
 }  // namespace cli

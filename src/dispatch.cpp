@@ -33,10 +33,10 @@ std::optional<std::string> extension_of(const std::string& path) {
   return name.substr(dot + 1);
 }
 
-std::variant<std::string, std::string> existing_candidate(const fs::path& candidate) {
+Result<std::string> existing_candidate(const fs::path& candidate) {
   std::string text = candidate.string();
-  if (!vfs::valid_utf8(text)) return std::variant<std::string, std::string>(std::in_place_index<1>, "non-utf8 path: " + text);
-  return std::variant<std::string, std::string>(std::in_place_index<0>, text);
+  if (!vfs::valid_utf8(text)) return Error::message("non-utf8 path: " + text);
+  return text;
 }
 
 Status not_available(const char* what) {
@@ -45,22 +45,21 @@ Status not_available(const char* what) {
 
 }  // namespace
 
-std::variant<std::string, std::string> resolve_script_path(const std::string& path) {
-  using R = std::variant<std::string, std::string>;
+Result<std::string> resolve_script_path(const std::string& path) {
   std::error_code ec;
   const fs::path p(path);
   if (fs::is_directory(p, ec)) {
     fs::path candidate = p / "main.lua";
     if (fs::exists(candidate, ec)) return existing_candidate(candidate);
-    return R(std::in_place_index<1>, "no main.lua found in directory '" + path +
-                                         "'. Create a main.lua there, or pass a .lua file directly.");
+    return Error::message("no main.lua found in directory '" + path +
+                          "'. Create a main.lua there, or pass a .lua file directly.");
   }
-  if (fs::exists(p, ec)) return R(std::in_place_index<0>, path);
+  if (fs::exists(p, ec)) return path;
   fs::path candidate = p;
   candidate.replace_extension("lua");
   if (fs::is_regular_file(candidate, ec)) return existing_candidate(candidate);
-  return R(std::in_place_index<1>, "script not found: '" + path +
-                                       "'. Pass a .lua file, a directory with main.lua, or a name with a sibling .lua.");
+  return Error::message("script not found: '" + path +
+                        "'. Pass a .lua file, a directory with main.lua, or a name with a sibling .lua.");
 }
 
 Status start_session(const std::string& path, bool dev) {
@@ -73,8 +72,8 @@ Status start_session(const std::string& path, bool dev) {
     return session::run(std::make_shared<BundleBacked>(shared), false);
   }
   auto script = resolve_script_path(path);
-  if (script.index() == 1) return Error::message(std::get<1>(script));
-  return session::run(FsBacked::from_script_path(std::get<0>(script)), dev);
+  if (!script) return script.error();
+  return session::run(FsBacked::from_script_path(*script), dev);
 }
 
 Status dispatch(const Command& command) {
