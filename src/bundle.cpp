@@ -18,6 +18,7 @@
 #include <system_error>
 #include <vector>
 
+#include "utf8.hpp"
 #include "vfs.hpp"
 
 namespace fs = std::filesystem;
@@ -92,7 +93,7 @@ Result<size_t> pread_full(int fd, char* data, size_t size, off_t offset) {
 
 Result<std::string> read_whole_file(const fs::path& path) {
   const auto fail = [&](int err) {
-    return Error::message("reading " + vfs::lossy_utf8(path.string()) + ": " +
+    return Error::message("reading " + utf8::lossy(path.string()) + ": " +
                           std::error_code(err, std::system_category()).message());
   };
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -202,7 +203,7 @@ Result<Bundle> parse(Source& src) {
     if (!name_len) return name_len.error();
     std::string name;
     if (Status s = src.take(*name_len, name); !s) return s.error();
-    if (!vfs::valid_utf8(name)) return Error::message("non-utf8 file name in bundle");
+    if (!utf8::valid(name)) return Error::message("non-utf8 file name in bundle");
     auto data_len = take_le(src, 8, scratch);
     if (!data_len) return data_len.error();
     std::string data;
@@ -226,12 +227,12 @@ Status collect_dir(Bundle& bundle, const fs::path& project, const char* dir_name
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return {};
   fs::directory_iterator it(dir, ec);
-  if (ec) return Error::message("listing " + vfs::lossy_utf8(dir.string()) + ": " + ec.message());
+  if (ec) return Error::message("listing " + utf8::lossy(dir.string()) + ": " + ec.message());
   std::vector<std::pair<std::string, fs::path>> files;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
     const std::string name = it->path().filename().string();
-    if (!vfs::valid_utf8(name)) continue;
+    if (!utf8::valid(name)) continue;
     const size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0) continue;
     if (keep(std::string_view(name).substr(dot + 1))) files.emplace_back(name, it->path());

@@ -7,6 +7,7 @@
 #include "bundle.hpp"
 #include "cli.hpp"
 #include "session.hpp"
+#include "utf8.hpp"
 #include "vfs.hpp"
 
 namespace cli {
@@ -35,7 +36,7 @@ std::optional<std::string> extension_of(const std::string& path) {
 
 Result<std::string> existing_candidate(const fs::path& candidate) {
   std::string text = candidate.string();
-  if (!vfs::valid_utf8(text)) return Error::message("non-utf8 path: " + text);
+  if (!utf8::valid(text)) return Error::message("non-utf8 path: " + text);
   return text;
 }
 

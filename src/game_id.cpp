@@ -4,7 +4,7 @@
 #include <openssl/evp.h>
 
 #include "bundle.hpp"
-#include "project_name.hpp"
+#include "utf8.hpp"
 
 namespace {
 
@@ -32,7 +32,7 @@ namespace game_id {
 std::optional<std::string> from_hint(std::string_view hint) {
   std::string mapped;
   for (size_t pos = 0; pos < hint.size();) {
-    Utf8Char ch = utf8_char_at(hint, pos);
+    utf8::Char ch = utf8::char_at(hint, pos);
     pos += ch.length;
     char32_t c = ch.code;
     if (c >= 'A' && c <= 'Z') c = c - 'A' + 'a';

@@ -3,9 +3,9 @@
 // splits lines, so the compiler's line numbers stay those of the file.
 #include "preprocess.hpp"
 
+#include "utf8.hpp"
+
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <optional>
 
 namespace {
@@ -19,51 +19,6 @@ bool is_ident_start(char c) {
 }
 
 bool is_ident_char(char c) { return is_ident_start(c) || (c >= '0' && c <= '9'); }
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool valid_utf8(std::string_view s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const std::size_t n = s.size();
-  std::size_t i = 0;
-  while (i < n) {
-    // Plain ASCII is by far the common case: take it eight bytes at a time.
-    if (n - i >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p + i, 8);
-      if ((word & 0x8080808080808080ull) == 0) {
-        i += 8;
-        continue;
-      }
-    }
-    const unsigned char c = p[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len;
-    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    } else {
-      return false;
-    }
-    if (n - i < len) return false;
-    if (p[i + 1] < lo || p[i + 1] > hi) return false;
-    for (std::size_t k = 2; k < len; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return false;
-    }
-    i += len;
-  }
-  return true;
-}
 
 struct LongOpen {
   int level;         // number of '=' between the brackets
@@ -231,7 +186,7 @@ bool rewrite(std::string_view s, std::string& out) {
 }  // namespace
 
 std::string preprocess(std::string_view source) {
-  if (!valid_utf8(source)) return std::string(source);
+  if (!utf8::valid(source)) return std::string(source);
 
   std::string out;
   out.reserve(source.size() + source.size() / 16);

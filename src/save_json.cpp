@@ -1,5 +1,7 @@
 #include "save_json.hpp"
 
+#include "utf8.hpp"
+
 #include <fmt/format.h>
 
 #include <cmath>
@@ -15,30 +17,6 @@ namespace save {
 namespace {
 
 constexpr const char* kArrayMarkerName = "pomki.save.array";
-
-bool valid_utf8(std::string_view s) {
-  size_t i = 0;
-  auto cont = [&](size_t k) { return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80; };
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    unsigned char c1 = i + 1 < s.size() ? static_cast<unsigned char>(s[i + 1]) : 0;
-    size_t n;
-    if (c < 0x80) n = 1;
-    else if (c >= 0xC2 && c <= 0xDF) n = 2;
-    else if (c == 0xE0) n = (c1 >= 0xA0) ? 3 : 0;          // no overlong forms
-    else if (c == 0xED) n = (c1 <= 0x9F) ? 3 : 0;          // no surrogates
-    else if (c >= 0xE1 && c <= 0xEF) n = 3;
-    else if (c == 0xF0) n = (c1 >= 0x90) ? 4 : 0;
-    else if (c == 0xF4) n = (c1 <= 0x8F) ? 4 : 0;          // nothing past U+10FFFF
-    else if (c >= 0xF1 && c <= 0xF3) n = 4;
-    else n = 0;
-    if (n == 0) return false;
-    for (size_t k = 1; k < n; ++k)
-      if (!cont(k)) return false;
-    i += n;
-  }
-  return true;
-}
 
 // Thrown only inside this file, carrying the cause of a value that cannot be stored.
 struct Unstorable {
@@ -99,7 +77,7 @@ class ToJson {
     size_t len = 0;
     const char* s = lua_tolstring(L, index, &len);
     std::string_view text(s, len);
-    if (!valid_utf8(text)) throw Unstorable{"string is not valid UTF-8"};
+    if (!utf8::valid(text)) throw Unstorable{"string is not valid UTF-8"};
     return std::string(text);
   }
 

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "bundle.hpp"
+#include "utf8.hpp"
 
 namespace fs = std::filesystem;
 
@@ -18,82 +19,9 @@ namespace vfs {
 
 namespace {
 
-// Length of the UTF-8 sequence starting at s[i], or 0 when it is invalid
-// (overlong forms, surrogates and code points past U+10FFFF included).
-size_t utf8_sequence(std::string_view s, size_t i, char32_t* out = nullptr) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = byte(i);
-  if (c < 0x80) {
-    if (out) *out = c;
-    return 1;
-  }
-  size_t n;
-  char32_t cp;
-  char32_t min;
-  if ((c & 0xE0) == 0xC0) { n = 2; cp = c & 0x1F; min = 0x80; }
-  else if ((c & 0xF0) == 0xE0) { n = 3; cp = c & 0x0F; min = 0x800; }
-  else if ((c & 0xF8) == 0xF0) { n = 4; cp = c & 0x07; min = 0x10000; }
-  else return 0;
-  if (i + n > s.size()) return 0;
-  for (size_t k = 1; k < n; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (byte(i + k) & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  if (out) *out = cp;
-  return n;
-}
-
-bool is_white_space(char32_t c) {
-  switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
-    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
-    case 0x202F: case 0x205F: case 0x3000:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
-  }
-}
-
-std::string_view trim_start(std::string_view line) {
-  size_t i = 0;
-  while (i < line.size()) {
-    char32_t cp = 0;
-    const size_t n = utf8_sequence(line, i, &cp);
-    if (n == 0 || !is_white_space(cp)) break;
-    i += n;
-  }
-  return line.substr(i);
-}
-
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
-
-bool valid_utf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    const size_t n = utf8_sequence(text, i);
-    if (n == 0) return false;
-    i += n;
-  }
-  return true;
-}
-
-std::string lossy_utf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    const size_t n = utf8_sequence(text, i);
-    if (n == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    } else {
-      out.append(text.substr(i, n));
-      i += n;
-    }
-  }
-  return out;
-}
 
 std::optional<std::string> music_extension(std::string_view extension) {
   std::string lower(extension);
@@ -127,13 +55,13 @@ std::optional<std::vector<std::string>> module_candidates(std::string_view name)
 
 bool is_meta_chunk(std::string_view bytes) {
   const std::string_view head = bytes.substr(0, 256);
-  if (!valid_utf8(head)) return false;
+  if (!utf8::valid(head)) return false;
   size_t start = 0;
   while (start <= head.size()) {
     const size_t nl = head.find('\n', start);
     std::string_view line = head.substr(start, nl == std::string_view::npos ? head.npos : nl - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    line = trim_start(line);
+    line = utf8::trim_start(line);
     if (!line.empty()) return line.starts_with("---@meta");
     if (nl == std::string_view::npos) break;
     start = nl + 1;
@@ -170,7 +98,7 @@ std::vector<DirItem> list_dir(const fs::path& dir) {
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
     const std::string name = it->path().filename().string();
-    if (!valid_utf8(name)) continue;
+    if (!utf8::valid(name)) continue;
     items.push_back({split_name(name), it->path()});
   }
   return items;
@@ -217,7 +145,7 @@ void walk_lua_files(const fs::path& root, Visit&& visit) {
     for (; it != fs::directory_iterator(); it.increment(ec)) {
       if (ec) break;
       const std::string name = it->path().filename().string();
-      if (!valid_utf8(name) || name.starts_with('.')) continue;
+      if (!utf8::valid(name) || name.starts_with('.')) continue;
       std::error_code type_ec;
       const fs::file_status status = it->symlink_status(type_ec);
       if (type_ec) continue;
@@ -257,13 +185,13 @@ std::shared_ptr<FsBacked> FsBacked::from_script_path(const fs::path& script) {
 
   std::optional<std::string> file;
   const std::string name = path.filename().string();
-  if (!name.empty() && name != "." && name != ".." && name != "/" && vfs::valid_utf8(name)) file = name;
+  if (!name.empty() && name != "." && name != ".." && name != "/" && utf8::valid(name)) file = name;
   return std::shared_ptr<FsBacked>(new FsBacked(std::move(root), std::move(file)));
 }
 
 std::string FsBacked::script_name() const {
   if (!script_file_) return "<no script>";
-  return vfs::lossy_utf8((root_ / *script_file_).string());
+  return utf8::lossy((root_ / *script_file_).string());
 }
 
 std::optional<Bytes> FsBacked::read_script() const {
@@ -342,7 +270,7 @@ std::optional<vfs::ModuleSource> FsBacked::read_module(std::string_view name) co
     if (!bytes) continue;
     // An editor stub shadows the game's module on purpose: never load it.
     if (vfs::is_meta_chunk(*bytes)) return std::nullopt;
-    return vfs::ModuleSource{std::move(*bytes), vfs::lossy_utf8(path.string())};
+    return vfs::ModuleSource{std::move(*bytes), utf8::lossy(path.string())};
   }
   return std::nullopt;
 }
@@ -381,7 +309,7 @@ std::optional<std::string> FsBacked::project_name_hint() const {
     if (stem != "main") return stem;
   }
   const std::string last = root_.filename().string();
-  if (last.empty() || last == "." || last == ".." || !vfs::valid_utf8(last)) return std::nullopt;
+  if (last.empty() || last == "." || last == ".." || !utf8::valid(last)) return std::nullopt;
   return last;
 }
 

@@ -38,10 +38,6 @@ bool is_meta_chunk(std::string_view bytes);
 void for_each_lua_file(const std::filesystem::path& root,
                        std::vector<std::pair<std::string, std::filesystem::path>>& out);
 
-// Text helpers shared with the bundle code.
-bool valid_utf8(std::string_view text);
-// The text with every invalid UTF-8 sequence replaced by U+FFFD.
-std::string lossy_utf8(std::string_view text);
 // One of ogg, mp3, wav, flac after ASCII lower-casing; answers the lowered text.
 std::optional<std::string> music_extension(std::string_view extension);
 

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "utf8.hpp"
 #include "vfs.hpp"
 
 namespace testing_support {
@@ -157,7 +158,7 @@ class MemoryFs final : public VirtualFs {
     for (const auto& [path, bytes] : files) {
       if (!path.starts_with(dir)) continue;
       const std::string name = path.substr(dir.size());
-      if (name.empty() || name.find('/') != std::string::npos || !vfs::valid_utf8(name)) continue;
+      if (name.empty() || name.find('/') != std::string::npos || !utf8::valid(name)) continue;
       const size_t dot = name.rfind('.');
       if (dot == std::string::npos || dot == 0) out.push_back({name, "", path});
       else out.push_back({name.substr(0, dot), name.substr(dot + 1), path});

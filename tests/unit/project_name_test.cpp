@@ -1,4 +1,5 @@
 #include "project_name.hpp"
+#include "utf8.hpp"
 
 #include <gtest/gtest.h>
 
@@ -69,10 +70,10 @@ TEST(ProjectNameResolve, NameThenHintThenDefault) {
 }
 
 TEST(TrimUnicodeSpace, KeepsInnerSpaceAndNonSpaceCharacters) {
-  EXPECT_EQ(trim_unicode_space("\xE2\x80\x83 a b \xE2\x80\xA8"), "a b");  // em space, line separator
-  EXPECT_EQ(trim_unicode_space("\xE2\x80\x8B" "a"), "\xE2\x80\x8B" "a");   // zero-width space is not White_Space
-  EXPECT_EQ(trim_unicode_space("a\xC3"), "a\xC3");                        // truncated character stays
-  EXPECT_EQ(trim_unicode_space(" \t "), "");
+  EXPECT_EQ(utf8::trim("\xE2\x80\x83 a b \xE2\x80\xA8"), "a b");  // em space, line separator
+  EXPECT_EQ(utf8::trim("\xE2\x80\x8B" "a"), "\xE2\x80\x8B" "a");   // zero-width space is not White_Space
+  EXPECT_EQ(utf8::trim("a\xC3"), "a\xC3");                        // truncated character stays
+  EXPECT_EQ(utf8::trim(" \t "), "");
 }
 
 }  // namespace
