@@ -174,11 +174,6 @@ std::string bad_argument_text(std::string_view param, std::string_view fname, st
   return fmt::format("bad argument `{}` to `{}`: {}", param, fname, cause);
 }
 
-std::optional<std::string> engine_error_cause(lua_State* L, int idx) {
-  if (EngineError* e = as_engine_error(L, idx)) return e->cause;
-  return std::nullopt;
-}
-
 std::string error_text(lua_State* L, int status, int idx) {
   idx = lua_absindex(L, idx);
   if (EngineError* e = as_engine_error(L, idx)) {

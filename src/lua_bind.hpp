@@ -70,9 +70,6 @@ std::string bad_argument_text(int pos, std::string_view fname, std::string_view 
 // The same with the parameter's name: "bad argument `{param}` to `{fname}`: {cause}".
 std::string bad_argument_text(std::string_view param, std::string_view fname, std::string_view cause);
 
-// Whether the value at idx is an engine error raised by lua::raise, and its cause.
-std::optional<std::string> engine_error_cause(lua_State* L, int idx);
-
 // Compiles source under chunk_name (used as given) and pushes the function.
 // Failure pushes nothing and gives "syntax error: ..." or "memory error: ...".
 Status load(lua_State* L, std::string_view source, const std::string& chunk_name);

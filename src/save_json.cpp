@@ -62,7 +62,7 @@ class ToJson {
       case LUA_TSTRING:
         return string(index);
       case LUA_TLIGHTUSERDATA:
-        if (lua_touserdata(L, index) == nullptr) return nullptr;
+        if (is_null_marker(L, index)) return nullptr;
         break;
       case LUA_TTABLE:
         return table(index, depth + 1);

@@ -21,7 +21,6 @@ int count(const std::string& text, const std::string& what) {
 TEST(LuaApi, GameSeesTheDocumentedApiAndErrors) {
   TempDir dir;
   ProcessOptions o = game_options(dir);
-  o.env["NO_COLOR"] = "1";
   auto r = run_pomki({"run", fixture("api")}, o);
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string dead = "a destructed callback or destructed userdata method was called";
