@@ -36,9 +36,6 @@ std::string target_help() {
 struct Parser {
   CLI::App app{kAbout, kName};
   std::string path = ".";
-  RunCmd run;
-  InitCmd init;
-  ToolsCmd tools;
   ExportCmd export_cmd;
   RefreshCmd refresh;
   std::string target_text = "all";
