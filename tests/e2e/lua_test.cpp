@@ -1,6 +1,8 @@
 // The scripting layer as a game sees it, through the real executable.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/display.hpp"
 #include "support/game.hpp"
 #include "support/process.hpp"
@@ -19,9 +21,11 @@ int count(const std::string& text, const std::string& what) {
 }
 
 TEST(LuaApi, GameSeesTheDocumentedApiAndErrors) {
+  // A copy run by a relative path keeps the chunk name short: Lua cuts long ones.
   TempDir dir;
+  std::filesystem::copy(fixture("api"), dir.path() / "api", std::filesystem::copy_options::recursive);
   ProcessOptions o = game_options(dir);
-  auto r = run_pomki({"run", fixture("api")}, o);
+  auto r = run_pomki({"run", "api"}, o);
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string dead = "a destructed callback or destructed userdata method was called";
   const std::string expected =
@@ -32,7 +36,7 @@ TEST(LuaApi, GameSeesTheDocumentedApiAndErrors) {
       "preprocessed 3\n"
       "init measure 18 12\n"
       "init W 200.0 rect nil\n"
-      "draw bad [string \"" + fixture("api") + "/main.lua\"]:56: bad argument #5 to 'gfx.rect' (number expected, got nil)\n"
+      "draw bad [string \"api/main.lua\"]:56: bad argument #5 to 'gfx.rect' (number expected, got nil)\n"
       "draw range bad argument #1 to `gfx.clear`: error converting Lua number to i32 (out of range)\n"
       "update rect " + dead + "\n"
       "saved " + dead + "\n"
@@ -41,7 +45,7 @@ TEST(LuaApi, GameSeesTheDocumentedApiAndErrors) {
   EXPECT_EQ(read_file(dir.path() / "out.txt"), expected);
   // An error repeated every frame is printed once.
   EXPECT_EQ(count(r.err, "[pomki] _update: runtime error: "), 1) << r.err;
-  EXPECT_NE(r.err.find("main.lua\"]:38: update fails on purpose\nstack traceback:\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("[string \"api/main.lua\"]:38: update fails on purpose\nstack traceback:\n"), std::string::npos) << r.err;
 }
 
 TEST(LuaApi, SyntaxErrorInTheEntryScriptIsShownAndTheGameKeepsRunning) {
