@@ -18,6 +18,7 @@
 #include <system_error>
 #include <vector>
 
+#include "disk.hpp"
 #include "utf8.hpp"
 #include "vfs.hpp"
 
@@ -91,25 +92,15 @@ Result<size_t> pread_full(int fd, char* data, size_t size, off_t offset) {
   return done;
 }
 
+Error reading_error(const fs::path& path, const std::error_code& ec) {
+  return Error::message("reading " + utf8::lossy(path.string()) + ": " + ec.message());
+}
+
 Result<std::string> read_whole_file(const fs::path& path) {
-  const auto fail = [&](int err) {
-    return Error::message("reading " + utf8::lossy(path.string()) + ": " +
-                          std::error_code(err, std::system_category()).message());
-  };
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.fd < 0) return fail(errno);
-  std::string bytes;
-  std::array<char, 65536> buf;
-  while (true) {
-    const ssize_t n = ::read(fd.fd, buf.data(), buf.size());
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
-    bytes.append(buf.data(), static_cast<size_t>(n));
-  }
-  return bytes;
+  std::error_code ec;
+  auto bytes = disk::read_whole(path, ec);
+  if (!bytes) return reading_error(path, ec);
+  return std::move(*bytes);
 }
 
 // Where the parser's bytes come from.
@@ -226,21 +217,13 @@ Status collect_dir(Bundle& bundle, const fs::path& project, const char* dir_name
   const fs::path dir = project / dir_name;
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return {};
-  fs::directory_iterator it(dir, ec);
+  const std::vector<disk::DirItem> items = disk::list_dir(dir, ec);
   if (ec) return Error::message("listing " + utf8::lossy(dir.string()) + ": " + ec.message());
-  std::vector<std::pair<std::string, fs::path>> files;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    const std::string name = it->path().filename().string();
-    if (!utf8::valid(name)) continue;
-    const size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) continue;
-    if (keep(std::string_view(name).substr(dot + 1))) files.emplace_back(name, it->path());
-  }
-  for (const auto& [name, path] : files) {
-    auto bytes = read_whole_file(path);
+  for (const disk::DirItem& item : items) {
+    if (!item.parts.extension || !keep(std::string_view(*item.parts.extension))) continue;
+    auto bytes = read_whole_file(item.full);
     if (!bytes) return bytes.error();
-    bundle.insert(std::string(dir_name) + "/" + name, std::move(*bytes));
+    bundle.insert(std::string(dir_name) + "/" + item.full.filename().string(), std::move(*bytes));
   }
   return {};
 }
@@ -323,42 +306,38 @@ Result<Bundle> Bundle::from_project(const fs::path& main_script) {
   return bundle;
 }
 
-Status Bundle::serialize(std::string& out) const {
+Status Bundle::serialize(const std::function<Status(std::string_view)>& sink) const {
   if (Status s = check_representable(*this); !s) return s;
-  size_t total = bundle::HEADER_SIZE;
-  for (const auto& [name, data] : entries_) total += 12 + name.size() + data.size();
-  out.reserve(out.size() + total);
-  out.append(bundle::MAGIC);
-  put_u32(out, bundle::VERSION);
-  put_u32(out, static_cast<uint32_t>(entries_.size()));
+  std::string field;
+  field.append(bundle::MAGIC);
+  put_u32(field, bundle::VERSION);
+  put_u32(field, static_cast<uint32_t>(entries_.size()));
+  if (Status s = sink(field); !s) return s;
   for (const auto& [name, data] : entries_) {
-    put_u32(out, static_cast<uint32_t>(name.size()));
-    out.append(name);
-    put_u64(out, data.size());
-    out.append(data);
+    field.clear();
+    put_u32(field, static_cast<uint32_t>(name.size()));
+    if (Status s = sink(field); !s) return s;
+    if (Status s = sink(name); !s) return s;
+    field.clear();
+    put_u64(field, data.size());
+    if (Status s = sink(field); !s) return s;
+    if (Status s = sink(data); !s) return s;
   }
   return {};
 }
 
+Status Bundle::serialize(std::string& out) const {
+  size_t total = bundle::HEADER_SIZE;
+  for (const auto& [name, data] : entries_) total += 12 + name.size() + data.size();
+  out.reserve(out.size() + total);
+  return serialize([&](std::string_view bytes) -> Status {
+    out.append(bytes);
+    return {};
+  });
+}
+
 Status Bundle::serialize(int fd) const {
-  if (Status s = check_representable(*this); !s) return s;
-  std::string field;
-  const auto put = [&](std::string_view bytes) { return write_all(fd, bytes.data(), bytes.size()); };
-  field.append(bundle::MAGIC);
-  put_u32(field, bundle::VERSION);
-  put_u32(field, static_cast<uint32_t>(entries_.size()));
-  if (Status s = put(field); !s) return s;
-  for (const auto& [name, data] : entries_) {
-    field.clear();
-    put_u32(field, static_cast<uint32_t>(name.size()));
-    if (Status s = put(field); !s) return s;
-    if (Status s = put(name); !s) return s;
-    field.clear();
-    put_u64(field, data.size());
-    if (Status s = put(field); !s) return s;
-    if (Status s = put(data); !s) return s;
-  }
-  return {};
+  return serialize([&](std::string_view bytes) { return write_all(fd, bytes.data(), bytes.size()); });
 }
 
 std::string Bundle::to_bytes() const {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -37,6 +38,9 @@ class Bundle {
   // The same for a given executable file.
   static std::optional<Bundle> load_fused(const std::filesystem::path& exe);
 
+  // Hands the file layout to `sink` piece by piece, in file order; stops at
+  // the first piece the sink refuses.
+  Status serialize(const std::function<Status(std::string_view)>& sink) const;
   // Appends the file layout to `out`.
   Status serialize(std::string& out) const;
   // Writes the file layout to an open file descriptor, field by field.

@@ -6,6 +6,7 @@
 
 #include "bundle.hpp"
 #include "cli.hpp"
+#include "disk.hpp"
 #include "session.hpp"
 #include "utf8.hpp"
 #include "vfs.hpp"
@@ -16,22 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // The text after the last dot of the final path component, if any.
 std::optional<std::string> extension_of(const std::string& path) {
-  fs::path p(path);
-  std::string name = p.filename().string();
-  auto dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return std::nullopt;
-  return name.substr(dot + 1);
+  return disk::split_name(fs::path(path).filename().string()).extension;
 }
 
 Result<std::string> existing_candidate(const fs::path& candidate) {
@@ -65,7 +53,7 @@ Result<std::string> resolve_script_path(const std::string& path) {
 
 Status start_session(const std::string& path, bool dev) {
   auto ext = extension_of(path);
-  if (ext && ascii_iequals(*ext, "pomki")) {
+  if (ext && utf8::ascii_lower(*ext) == "pomki") {
     if (dev) return Error::message("live-reload (`pomki dev`) only works on source projects, not .pomki bundles");
     auto bundle = Bundle::load_from_path(path);
     if (!bundle) return Error::message("loading bundle from " + path + ": " + bundle.error().display());

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <openssl/evp.h>
 
+#include <memory>
+
 #include "bundle.hpp"
 #include "utf8.hpp"
 
@@ -44,14 +46,38 @@ std::optional<std::string> from_hint(std::string_view hint) {
   return std::string(kPrefix) + mapped.substr(first, last - first + 1);
 }
 
+namespace {
+
+std::string id_from_digest(const unsigned char* digest) {
+  std::string id = std::string(kPrefix) + "auto";
+  for (int i = 0; i < 8; ++i) id += fmt::format("{:02x}", digest[i]);
+  return id;
+}
+
+}  // namespace
+
 std::string from_bundle_bytes(std::string_view serialized_bundle) {
   unsigned char digest[EVP_MAX_MD_SIZE] = {};  // stays zero should the digest fail
   unsigned int digest_len = 0;
   EVP_Digest(serialized_bundle.data(), serialized_bundle.size(), digest, &digest_len,
              EVP_sha256(), nullptr);
-  std::string id = std::string(kPrefix) + "auto";
-  for (int i = 0; i < 8; ++i) id += fmt::format("{:02x}", digest[i]);
-  return id;
+  return id_from_digest(digest);
+}
+
+std::string from_bundle(const Bundle& bundle) {
+  unsigned char digest[EVP_MAX_MD_SIZE] = {};  // stays zero should the digest fail
+  unsigned int digest_len = 0;
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  if (ctx && EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) == 1) {
+    // Serialising to a sink does not fail; were it to, the bytes hashed so far
+    // still give a stable id.
+    (void)bundle.serialize([&](std::string_view bytes) -> Status {
+      EVP_DigestUpdate(ctx.get(), bytes.data(), bytes.size());
+      return {};
+    });
+    EVP_DigestFinal_ex(ctx.get(), digest, &digest_len);
+  }
+  return id_from_digest(digest);
 }
 
 }  // namespace game_id
@@ -64,11 +90,7 @@ GameId GameId::resolve(std::optional<std::string_view> configured,
     if (auto id = game_id::from_hint(*hint)) return GameId(std::move(*id));
   }
   if (bundle) {
-    // Serialising into memory does not fail; were it to, the bytes produced so far
-    // still give a stable id.
-    std::string bytes;
-    (void)bundle->serialize(bytes);
-    return GameId(game_id::from_bundle_bytes(bytes));
+    return GameId(game_id::from_bundle(*bundle));
   }
   return GameId(std::string(kPrefix) + "unknown");
 }

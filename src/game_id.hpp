@@ -40,5 +40,8 @@ namespace game_id {
 std::optional<std::string> from_hint(std::string_view hint);
 // "com.pomkiengine.auto" and the first 8 bytes of SHA-256(bytes) in hex.
 std::string from_bundle_bytes(std::string_view serialized_bundle);
+// The same id for the bundle's serialised bytes, hashed as they are produced
+// rather than copied out first.
+std::string from_bundle(const Bundle& bundle);
 
 }  // namespace game_id

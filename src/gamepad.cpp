@@ -4,17 +4,11 @@
 
 #include "input.hpp"
 #include "msg.hpp"
+#include "utf8.hpp"
 
 using namespace input;
 
 namespace {
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 bool contains(const std::string& s, std::string_view part) { return s.find(part) != std::string::npos; }
 
@@ -26,7 +20,7 @@ void append(std::string& out, std::string_view label) {
 }  // namespace
 
 GamepadFamily GamepadFamily::detect(std::string_view name) {
-  const std::string n = ascii_lower(name);
+  const std::string n = utf8::ascii_lower(name);
   // PlayStation is tested first: a name with both "sony" and "switch" is PlayStation.
   if (contains(n, "playstation") || contains(n, "dualshock") || contains(n, "dualsense") || contains(n, "sony") ||
       n.starts_with("ps"))

@@ -9,6 +9,8 @@
 #include <memory>
 #include <system_error>
 
+#include "disk.hpp"
+
 #if defined(_WIN32)
 #include <io.h>
 #else
@@ -35,11 +37,12 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-std::FILE* open_file(const fs::path& path, bool exclusive_write) {
+// Creates the file for writing; fails when anything already stands at the path.
+std::FILE* create_exclusive(const fs::path& path) {
 #if defined(_WIN32)
-  return _wfopen(path.c_str(), exclusive_write ? L"wbx" : L"rb");
+  return _wfopen(path.c_str(), L"wbx");
 #else
-  return std::fopen(path.c_str(), exclusive_write ? "wbx" : "rb");
+  return std::fopen(path.c_str(), "wbx");
 #endif
 }
 
@@ -113,17 +116,11 @@ Result<std::optional<std::string>> read_save(const GameId& id) {
   auto dir = save_dir(id);
   if (!dir) return dir.error();
   fs::path path = *dir / kSaveFile;
-  File f(open_file(path, false));
-  if (!f) {
-    if (errno == ENOENT) return std::optional<std::string>{};
-    return io_error("reading", path, errno);
-  }
-  std::string text;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) text.append(buf, n);
-  if (std::ferror(f.get())) return io_error("reading", path, errno ? errno : EIO);
-  return std::optional<std::string>(std::move(text));
+  std::error_code ec;
+  std::optional<std::string> text = disk::read_whole(path, ec);
+  if (text) return text;
+  if (ec == std::errc::no_such_file_or_directory) return std::optional<std::string>{};
+  return io_error("reading", path, ec);
 }
 
 Status replace_file(const fs::path& dir, std::string_view name, std::string_view tmp_name,
@@ -136,7 +133,7 @@ Status replace_file(const fs::path& dir, std::string_view name, std::string_view
   if (auto st = fs::symlink_status(tmp, ec); fs::exists(st) && !fs::is_directory(st)) {
     if (!fs::remove(tmp, ec) && ec) return io_error("removing", tmp, ec);
   }
-  File f(open_file(tmp, true));
+  File f(create_exclusive(tmp));
   if (!f) return io_error("writing", tmp, errno);
 
   auto fail = [&](int err) {

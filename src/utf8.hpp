@@ -30,4 +30,7 @@ std::string_view trim_start(std::string_view text);
 // White space removed at both ends.
 std::string_view trim(std::string_view text);
 
+// A-Z folded to a-z; every other byte kept, so multi-byte characters pass through.
+std::string ascii_lower(std::string_view text);
+
 }  // namespace utf8

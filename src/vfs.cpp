@@ -2,30 +2,18 @@
 // operation answers none/empty on error: callers decide what is missing.
 #include "vfs.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <array>
-#include <cerrno>
 #include <system_error>
 
 #include "bundle.hpp"
+#include "disk.hpp"
 #include "utf8.hpp"
 
 namespace fs = std::filesystem;
 
 namespace vfs {
 
-namespace {
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
-
 std::optional<std::string> music_extension(std::string_view extension) {
-  std::string lower(extension);
-  for (char& c : lower) c = ascii_lower(c);
+  const std::string lower = utf8::ascii_lower(extension);
   for (const char* known : {"ogg", "mp3", "wav", "flac"})
     if (lower == known) return lower;
   return std::nullopt;
@@ -71,58 +59,18 @@ bool is_meta_chunk(std::string_view bytes) {
 
 namespace {
 
-// A file name split the way the project layout means it: the extension is the
-// text after the last dot, unless that dot is the name's first character.
-struct NameParts {
-  std::string stem;
-  std::optional<std::string> extension;
-};
+using disk::split_name;
 
-NameParts split_name(const std::string& name) {
-  const size_t dot = name.rfind('.');
-  if (name == ".." || dot == std::string::npos || dot == 0) return {name, std::nullopt};
-  return {name.substr(0, dot), name.substr(dot + 1)};
-}
-
-struct DirItem {
-  NameParts parts;
-  fs::path full;
-};
-
-// The readable, UTF-8-named entries of one directory in listing order.
-std::vector<DirItem> list_dir(const fs::path& dir) {
-  std::vector<DirItem> items;
-  std::error_code ec;
-  fs::directory_iterator it(dir, ec);
-  if (ec) return items;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    const std::string name = it->path().filename().string();
-    if (!utf8::valid(name)) continue;
-    items.push_back({split_name(name), it->path()});
-  }
-  return items;
-}
-
+// Every read of the project view answers none on error, whatever the cause.
 std::optional<Bytes> read_whole(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  Bytes bytes;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
-  std::array<char, 65536> buf;
-  while (true) {
-    const ssize_t n = ::read(fd, buf.data(), buf.size());
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return std::nullopt;
-    }
-    bytes.append(buf.data(), static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return bytes;
+  std::error_code ec;
+  return disk::read_whole(path, ec);
+}
+
+// A directory that cannot be listed holds nothing the game can use.
+std::vector<disk::DirItem> list_dir(const fs::path& dir) {
+  std::error_code ec;
+  return disk::list_dir(dir, ec);
 }
 
 MTime mtime_of(const fs::path& path) {

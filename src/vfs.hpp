@@ -76,7 +76,6 @@ class FsBacked final : public VirtualFs {
   static std::shared_ptr<FsBacked> from_script_path(const std::filesystem::path& script);
 
   const std::filesystem::path& root() const { return root_; }
-  const std::optional<std::string>& script_file_name() const { return script_file_; }
 
   std::string script_name() const override;
   std::optional<vfs::Bytes> read_script() const override;
