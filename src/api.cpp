@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "config.hpp"
 #include "embedded.hpp"
 #include "input.hpp"
 #include "msg.hpp"
@@ -61,12 +62,14 @@ Status setup_api(lua_State* L, bool dev) {
   lua_newtable(L);
   lua_setglobal(L, "music");
 
+  // The defaults until the game's own configuration is read.
+  const Config defaults;
   lua_newtable(L);
-  lua_pushnumber(L, 320.0);
+  lua_pushnumber(L, defaults.game_width);
   lua_setfield(L, -2, "GAME_W");
-  lua_pushnumber(L, 180.0);
+  lua_pushnumber(L, defaults.game_height);
   lua_setfield(L, -2, "GAME_H");
-  set_int(L, "SPRITE_SIZE", 16);
+  set_int(L, "SPRITE_SIZE", defaults.sprite_size);
   lua_pushboolean(L, dev);
   lua_setfield(L, -2, "IS_DEV");
   lua_pushnumber(L, 0.0);
@@ -80,7 +83,7 @@ Status setup_api(lua_State* L, bool dev) {
   return {};
 }
 
-Status wrap(lua_State* L, std::string_view name, std::initializer_list<std::string_view> types) {
+Status wrap(lua_State* L, std::string_view name, Types types) {
   // Stack: raw. Call _pomki_wrap(raw, name, types...).
   int raw = lua_gettop(L);
   lua::raw_get_global(L, "_pomki_wrap");
@@ -113,8 +116,7 @@ Status store_in_global_table(lua_State* L, const char* table, const char* field)
   return {};
 }
 
-Status Scope::finish_bind(const char* table, const char* field, const std::string& name,
-                          std::initializer_list<std::string_view> types) {
+Status Scope::finish_bind(const char* table, const char* field, const std::string& name, Types types) {
   Status s = wrap(state(), name, types);
   if (s) s = store_in_global_table(state(), table, field);
   if (!s) failure_ = s.error();

@@ -39,12 +39,12 @@ int read_fields(lua_State* L, Config& c) {
   lua_getfield(L, 1, "icon");
   c.icon = take<std::uint32_t>(L);
   lua_getfield(L, 1, "game_width");
-  c.game_width = size_or(take<float>(L), 320.0f);
+  c.game_width = size_or(take<float>(L), Config{}.game_width);
   lua_getfield(L, 1, "game_height");
-  c.game_height = size_or(take<float>(L), 180.0f);
+  c.game_height = size_or(take<float>(L), Config{}.game_height);
   lua_getfield(L, 1, "sprite_size");
   auto s = take<std::int32_t>(L);
-  c.sprite_size = (s && *s >= 1) ? *s : 16;
+  c.sprite_size = (s && *s >= 1) ? *s : Config{}.sprite_size;
   return 0;
 }
 

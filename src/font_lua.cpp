@@ -9,7 +9,7 @@
 namespace font {
 
 Status register_measure_text(lua_State* L) {
-  return api::set_function(L, "pomki", "measure_text", {"string"}, [](std::string text) {
+  return api::set_function(L, "pomki", "measure_text", [](std::string text) {
     const TextSize size = measure_text(text);
     return std::pair<int, int>(size.w, size.h);
   });

@@ -12,8 +12,7 @@ namespace {
 // Installs input.<field>(n): one unsigned number, so negative values are conversion errors.
 template <class Query>
 Status set_query(lua_State* L, const char* field, std::shared_ptr<const InputState> state, Query query) {
-  return api::set_function(L, "input", field, {"number"},
-                           [state, query](std::uint32_t n) { return query(*state, n); });
+  return api::set_function(L, "input", field, [state, query](std::uint32_t n) { return query(*state, n); });
 }
 
 }  // namespace
@@ -41,17 +40,16 @@ Status register_input_api(lua_State* L, std::shared_ptr<const InputState> state,
 
   if (auto s = set_query(L, "mapping_for", state, [](S st, std::uint32_t a) { return st.mapping_for(a); }); !s)
     return s;
-  if (auto s = api::set_function(L, "input", "last_source", {},
+  if (auto s = api::set_function(L, "input", "last_source",
                                  [state]() { return std::string(state->last_source()); });
       !s)
     return s;
-  if (auto s = api::set_function(L, "input", "mouse", {},
+  if (auto s = api::set_function(L, "input", "mouse",
                                  [state]() { return std::make_tuple(state->mouse[0], state->mouse[1]); });
       !s)
     return s;
-  if (auto s = api::set_function(L, "input", "set_mouse_visible", {"boolean"},
-                                 [cursor](bool visible) { cursor->set_visible(visible); });
+  if (auto s = api::set_function(L, "input", "set_mouse_visible", [cursor](bool visible) { cursor->set_visible(visible); });
       !s)
     return s;
-  return api::set_function(L, "input", "mouse_visible", {}, [cursor]() { return cursor->visible; });
+  return api::set_function(L, "input", "mouse_visible", [cursor]() { return cursor->visible; });
 }

@@ -21,7 +21,6 @@ struct EngineError {
 
 struct Callback {
   RawFunction fn;
-  std::string name;
   bool alive = true;
 };
 
@@ -95,9 +94,9 @@ int trampoline(lua_State* L) {
   raise(L, failure);
 }
 
-Callback* push_callback(lua_State* L, std::string name, RawFunction fn) {
+void push_callback(lua_State* L, RawFunction fn) {
   void* mem = lua_newuserdatauv(L, sizeof(Callback), 0);
-  auto* cb = new (mem) Callback{std::move(fn), std::move(name), true};
+  new (mem) Callback{std::move(fn), true};
   if (luaL_newmetatable(L, kCallbackMeta)) {
     lua_pushcfunction(L, destroy<Callback>);
     lua_setfield(L, -2, "__gc");
@@ -108,7 +107,6 @@ Callback* push_callback(lua_State* L, std::string name, RawFunction fn) {
   }
   lua_setmetatable(L, -2);
   lua_pushcclosure(L, trampoline, 1);
-  return cb;
 }
 
 // The number at idx (a number or a numeric string), integer or float.
@@ -167,11 +165,6 @@ std::string conversion_text(std::string_view from, std::string_view to, std::str
 std::string bad_argument_text(int pos, std::string_view fname, std::string_view cause) {
   if (fname.empty()) return fmt::format("bad argument #{}: {}", pos, cause);
   return fmt::format("bad argument #{} to `{}`: {}", pos, fname, cause);
-}
-
-std::string bad_argument_text(std::string_view param, std::string_view fname, std::string_view cause) {
-  if (fname.empty()) return fmt::format("bad argument `{}`: {}", param, cause);
-  return fmt::format("bad argument `{}` to `{}`: {}", param, fname, cause);
 }
 
 std::string error_text(lua_State* L, int status, int idx) {
@@ -313,12 +306,10 @@ void Ref::reset() {
   ref_ = LUA_NOREF;
 }
 
-void push_raw_function(lua_State* L, std::string name, RawFunction fn) {
-  push_callback(L, std::move(name), std::move(fn));
-}
+void push_raw_function(lua_State* L, RawFunction fn) { push_callback(L, std::move(fn)); }
 
-void Scope::push_raw(std::string name, RawFunction fn) {
-  push_callback(L_, std::move(name), std::move(fn));
+void Scope::push_raw(RawFunction fn) {
+  push_callback(L_, std::move(fn));
   lua_getupvalue(L_, -1, 1);
   callbacks_.push_back(Ref::pop(L_));
 }

@@ -67,8 +67,6 @@ inline constexpr std::string_view kDestructedCallback =
 std::string conversion_text(std::string_view from, std::string_view to, std::string_view detail = {});
 // "bad argument #{pos}" + " to `{fname}`" when fname is not empty + ": " + cause.
 std::string bad_argument_text(int pos, std::string_view fname, std::string_view cause);
-// The same with the parameter's name: "bad argument `{param}` to `{fname}`: {cause}".
-std::string bad_argument_text(std::string_view param, std::string_view fname, std::string_view cause);
 
 // Compiles source under chunk_name (used as given) and pushes the function.
 // Failure pushes nothing and gives "syntax error: ..." or "memory error: ...".
@@ -102,6 +100,9 @@ std::string error_text(lua_State* L, int status, int idx);
 //   float, double            numbers and numeric strings
 //   std::string              strings, and numbers in their Lua string form
 //   std::optional<T>         nil or none gives nullopt, otherwise as T
+//
+// `lua_type` is the Lua type the argument-checking wrapper expects for a
+// parameter of that type; optional parameters have none and are declared by hand.
 
 template <class T>
 struct Convert;
@@ -109,12 +110,6 @@ struct Convert;
 template <class T>
 Result<T> get(lua_State* L, int idx) {
   return Convert<T>::get(L, idx);
-}
-
-// The engine-side type name used in conversion errors ("i32", "f32", ...).
-template <class T>
-constexpr std::string_view type_name() {
-  return Convert<T>::name();
 }
 
 // For argument idx of the engine function `fname`: the converted value, or
@@ -139,6 +134,7 @@ struct Convert<I> {
     else if constexpr (sizeof(I) == 4) return "i32";
     else return "i64";
   }
+  static constexpr std::string_view lua_type = "number";
   static Result<I> get(lua_State* L, int idx) {
     auto r = to_integer(L, idx, std::numeric_limits<I>::min(), std::numeric_limits<I>::max(), name());
     if (!r) return r.error();
@@ -155,6 +151,7 @@ struct Convert<I> {
     else if constexpr (sizeof(I) == 4) return "u32";
     else return "u64";
   }
+  static constexpr std::string_view lua_type = "number";
   static Result<I> get(lua_State* L, int idx) {
     auto r = to_unsigned(L, idx, std::numeric_limits<I>::max(), name());
     if (!r) return r.error();
@@ -165,18 +162,21 @@ struct Convert<I> {
 template <>
 struct Convert<bool> {
   static constexpr std::string_view name() { return "bool"; }
+  static constexpr std::string_view lua_type = "boolean";
   static Result<bool> get(lua_State* L, int idx) { return lua_toboolean(L, idx) != 0; }
 };
 
 template <>
 struct Convert<double> {
   static constexpr std::string_view name() { return "f64"; }
+  static constexpr std::string_view lua_type = "number";
   static Result<double> get(lua_State* L, int idx) { return to_number(L, idx, name()); }
 };
 
 template <>
 struct Convert<float> {
   static constexpr std::string_view name() { return "f32"; }
+  static constexpr std::string_view lua_type = "number";
   static Result<float> get(lua_State* L, int idx) {
     auto r = to_number(L, idx, name());
     if (!r) return r.error();
@@ -187,6 +187,7 @@ struct Convert<float> {
 template <>
 struct Convert<std::string> {
   static constexpr std::string_view name() { return "string"; }
+  static constexpr std::string_view lua_type = "string";
   static Result<std::string> get(lua_State* L, int idx) { return to_string(L, idx); }
 };
 
@@ -254,8 +255,8 @@ class Ref {
 // from the stack, pushes its results, returns their number.
 using RawFunction = std::function<int(lua_State*)>;
 
-// Pushes a Lua function calling fn. `name` is used in bad-argument texts.
-void push_raw_function(lua_State* L, std::string name, RawFunction fn);
+// Pushes a Lua function calling fn.
+void push_raw_function(lua_State* L, RawFunction fn);
 
 namespace detail {
 
@@ -274,9 +275,6 @@ template <class C, class R, class... A>
 struct Signature<R (C::*)(A...) noexcept> : Signature<R(A...)> {};
 template <class C, class R, class... A>
 struct Signature<R (C::*)(A...) const noexcept> : Signature<R(A...)> {};
-template <class R, class... A>
-struct Signature<R (*)(A...)> : Signature<R(A...)> {};
-
 template <class F>
 struct SignatureOf : Signature<decltype(&F::operator())> {};
 template <class R, class... A>
@@ -370,8 +368,7 @@ RawFunction to_raw(std::string name, F f) {
 // bad-argument texts ("input.down").
 template <class F>
 void push_function(lua_State* L, std::string name, F f) {
-  RawFunction raw = detail::to_raw(name, std::move(f));
-  push_raw_function(L, std::move(name), std::move(raw));
+  push_raw_function(L, detail::to_raw(std::move(name), std::move(f)));
 }
 
 // Functions that live until the scope ends. Every function pushed through
@@ -388,10 +385,9 @@ class Scope {
 
   template <class F>
   void push_function(std::string name, F f) {
-    RawFunction raw = detail::to_raw(name, std::move(f));
-    push_raw(std::move(name), std::move(raw));
+    push_raw(detail::to_raw(std::move(name), std::move(f)));
   }
-  void push_raw(std::string name, RawFunction fn);
+  void push_raw(RawFunction fn);
 
   // Invalidates every function created in the scope. Idempotent.
   void end();

@@ -115,13 +115,10 @@ lua::Ref global_function(lua_State* L, const char* name) {
   return {};
 }
 
+// Nothing happens when the script replaced `pomki` with something else.
 void set_engine_field(lua_State* L, const char* field, auto value) {
-  // Raw access: a script's metatable on `pomki` must not raise outside a protected call.
-  lua::StackGuard guard(L);
-  if (lua::raw_get_global(L, "pomki") != LUA_TTABLE) return;
-  lua_pushstring(L, field);
   lua::push(L, value);
-  lua_rawset(L, -3);
+  (void)api::store_in_global_table(L, "pomki", field);
 }
 
 // The game's name and id, and the capture name taken from the id's last component.

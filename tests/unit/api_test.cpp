@@ -106,6 +106,21 @@ TEST_F(LuaTest, ReplacingTheFactoryChangesLaterWraps) {
   EXPECT_EQ(lua_gettop(L), 0);
 }
 
+TEST_F(LuaTest, UndeclaredTypesFollowTheParameters) {
+  ok("_pomki_wrap = function(raw, name, ...) local types = {...}\n"
+     "  return function() return table.concat(types, ',') end end");
+  ASSERT_TRUE(api::set_function(L, "sfx", "all",
+                                [](std::string, bool, float, double, std::int32_t, std::uint32_t) {}));
+  ASSERT_TRUE(api::set_function(L, "sfx", "stateful", [](lua_State*, bool) { return 0; }));
+  ASSERT_TRUE(api::set_function(L, "sfx", "none", []() {}));
+  ok("assert(sfx.all() == 'string,boolean,number,number,number,number', sfx.all())\n"
+     "assert(sfx.stateful() == 'boolean', sfx.stateful())\n"
+     "assert(sfx.none() == '')");
+  api::Scope scope(L);
+  ASSERT_TRUE(scope.bind("gfx", "spr_ex", [](std::int32_t, float, float, bool, bool) {}));
+  ok("assert(gfx.spr_ex() == 'number,number,number,boolean,boolean', gfx.spr_ex())");
+}
+
 TEST_F(LuaTest, ScopesBindFreshFunctionsAndInvalidateThem) {
   int frames = 0;
   ok("seen = {}\n"
