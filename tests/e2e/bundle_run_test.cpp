@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "support/display.hpp"
+#include "support/fixtures.hpp"
 #include "support/game.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
@@ -16,15 +17,10 @@ namespace {
 const std::string TESTPACK = std::string(POMKI_TEST_TOOLS) + "/pomki_testpack";
 const char* MARKER = "played from bundle after 3 frames";
 
-ProcessOptions windowed(const TempDir& dir) {
-  ProcessOptions o = game_options(dir);
-  return o;
-}
-
 // Packs the fixture game into dir/<name>; the game runs in dir, away from its
 // sources, so only the bundle can carry it.
 void pack(const TempDir& dir, const std::string& name) {
-  auto r = run_process({TESTPACK, "bundle", std::string(POMKI_FIXTURES) + "/bundle/game", (dir.path() / name).string()});
+  auto r = run_process({TESTPACK, "bundle", fixture_path("bundle/game").string(), (dir.path() / name).string()});
   ASSERT_EQ(r.status, 0) << r.err;
 }
 
@@ -33,7 +29,7 @@ TEST(BundleRun, RunPlaysAPomkiFileWhateverTheExtensionCase) {
   for (const char* name : {"game.pomki", "GAME.POMKI"}) {
     pack(dir, name);
     fs::remove(dir.path() / "out.txt");
-    auto r = run_pomki({"run", name}, windowed(dir));
+    auto r = run_pomki({"run", name}, game_options(dir));
     EXPECT_EQ(r.status, 0) << name << ": " << r.err;
     EXPECT_EQ(read_file(dir.path() / "out.txt"), MARKER) << name;
   }
@@ -62,7 +58,7 @@ TEST(BundleRun, FusedExecutablePlaysItsGameWhateverTheArguments) {
   ASSERT_EQ(f.status, 0) << f.err;
   for (std::vector<std::string> argv : {std::vector<std::string>{exe}, {exe, "--help"}, {exe, "export", "--target", "web"}}) {
     fs::remove(dir.path() / "out.txt");
-    auto r = run_process(argv, windowed(dir));
+    auto r = run_process(argv, game_options(dir));
     EXPECT_EQ(r.status, 0) << argv.back() << ": " << r.err;
     EXPECT_EQ(read_file(dir.path() / "out.txt"), MARKER) << argv.back();
     EXPECT_EQ(r.out.find("Usage"), std::string::npos) << r.out;
@@ -83,7 +79,7 @@ TEST(BundleRun, FusedExecutableWithADamagedBundleIsThePlainTool) {
     fwrite(tail.data(), 1, tail.size(), fp);
     fclose(fp);
   }
-  auto r = run_process({exe, "--version"}, windowed(dir));
+  auto r = run_process({exe, "--version"}, game_options(dir));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("0.6.1"), std::string::npos) << r.out;
   EXPECT_FALSE(fs::exists(dir.path() / "out.txt"));

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "support/display.hpp"
+#include "support/fixtures.hpp"
 #include "support/game.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
@@ -15,7 +16,7 @@ namespace {
 TEST(Drawing, FunctionsLiveOnlyInTheDrawScopeAndCheckTheirArguments) {
   TempDir dir;
   ProcessOptions opts = game_options(dir);
-  auto r = run_pomki({"run", std::string(POMKI_FIXTURES) + "/drawing/scopes"}, opts);
+  auto r = run_pomki({"run", fixture_path("drawing/scopes").string()}, opts);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read_file(dir.path() / "out.txt"),
             "top: gfx.rect nil, measure 0x0\n"

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/display.hpp"
+#include "support/fixtures.hpp"
 #include "support/game.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
@@ -10,7 +11,7 @@ using namespace testing_support;
 
 TEST(Input, KeysAndMouseReachTheGameThroughTheInputTable) {
   TempDir dir;
-  dir.write("keys/main.lua", read_file(std::string(POMKI_FIXTURES) + "/input/keys/main.lua"));
+  dir.write("keys/main.lua", read_fixture("input/keys/main.lua"));
   ProcessOptions o = game_options(dir);
   o.env["POMKI_TEST_TITLE"] = "keys";
   auto r = run_pomki({"run", "keys"}, o);

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "support/display.hpp"
+#include "support/fixtures.hpp"
 #include "support/game.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
@@ -12,7 +13,6 @@ using namespace testing_support;
 
 namespace {
 
-std::string fixture(const char* name) { return std::string(POMKI_FIXTURES) + "/lua/" + name; }
 
 int count(const std::string& text, const std::string& what) {
   int n = 0;
@@ -23,7 +23,7 @@ int count(const std::string& text, const std::string& what) {
 TEST(LuaApi, GameSeesTheDocumentedApiAndErrors) {
   // A copy run by a relative path keeps the chunk name short: Lua cuts long ones.
   TempDir dir;
-  std::filesystem::copy(fixture("api"), dir.path() / "api", std::filesystem::copy_options::recursive);
+  std::filesystem::copy(fixture_path("lua/api"), dir.path() / "api", std::filesystem::copy_options::recursive);
   ProcessOptions o = game_options(dir);
   auto r = run_pomki({"run", "api"}, o);
   ASSERT_EQ(r.status, 0) << r.err;

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "support/display.hpp"
+#include "support/fixtures.hpp"
 #include "support/game.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
@@ -15,7 +16,7 @@ namespace {
 
 class SaveGame : public ::testing::Test {
  protected:
-  SaveGame() { dir.write("Save Keeper/main.lua", read_file(std::string(POMKI_FIXTURES) + "/save/main.lua")); }
+  SaveGame() { dir.write("Save Keeper/main.lua", read_fixture("save/main.lua")); }
 
   ProcessResult run_step(const char* step) {
     ProcessOptions o = game_options(dir);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/display.hpp"
+#include "support/fixtures.hpp"
 #include "support/game.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
@@ -10,20 +11,19 @@ using namespace testing_support;
 
 namespace {
 
-std::string fixture(const char* name) { return std::string(POMKI_FIXTURES) + "/session/" + name; }
 
 TEST(Session, CallsUpdateAndDrawEveryFrameUntilTheScriptExits) {
   TempDir dir;
   auto opts = game_options(dir);
   opts.env["POMKI_TEST_STATUS"] = "3";
-  auto r = run_pomki({"run", fixture("frames")}, opts);
+  auto r = run_pomki({"run", fixture_path("session/frames").string()}, opts);
   EXPECT_EQ(r.status, 3) << r.err;
   EXPECT_EQ(read_file(dir.path() / "out.txt"), "20 20 true true");
 }
 
 TEST(Session, ResolvesScriptsByDirectoryFileOrSiblingName) {
   TempDir dir;
-  const std::string game = read_file(fixture("frames") + "/main.lua");
+  const std::string game = read_fixture("session/frames/main.lua");
   dir.write("proj/main.lua", game);
   dir.write("notes.txt", game);
   dir.write("snake.lua", game);
@@ -43,7 +43,7 @@ TEST(Session, WindowIsTitledAndScaledAndEscapeDoesNotCloseIt) {
   } cases[] = {{"", "", "640x360"}, {"640", "360", "1280x720"}, {"800", "450", "800x450"}};
   for (const auto& c : cases) {
     TempDir dir;
-    dir.write("snake/main.lua", read_file(fixture("window") + "/main.lua"));
+    dir.write("snake/main.lua", read_fixture("session/window/main.lua"));
     auto opts = game_options(dir);
     opts.env["POMKI_TEST_TITLE"] = "snake";
     opts.env["POMKI_TEST_W"] = c.w;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/display.hpp"
+#include "support/fixtures.hpp"
 #include "support/game.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
@@ -15,16 +16,14 @@ using namespace testing_support;
 
 namespace {
 
-std::string fixture(const std::string& rel) { return read_file(std::string(POMKI_FIXTURES) + "/sound/" + rel); }
-
 // A project with two good sounds' worth of files, a sound and a track that
 // cannot be decoded, and the reporting game.
 void write_project(const TempDir& dir) {
-  dir.write("game/main.lua", fixture("game/main.lua"));
-  dir.write("game/sfx/jump.wav", fixture("sfx/jump.wav"));
-  dir.write("game/sfx/broken.wav", fixture("broken/text.wav"));
-  dir.write("game/music/theme.wav", fixture("music/theme.wav"));
-  dir.write("game/music/lossless.flac", fixture("music/blip.wav"));
+  dir.write("game/main.lua", read_fixture("sound/game/main.lua"));
+  dir.write("game/sfx/jump.wav", read_fixture("sound/sfx/jump.wav"));
+  dir.write("game/sfx/broken.wav", read_fixture("sound/broken/text.wav"));
+  dir.write("game/music/theme.wav", read_fixture("sound/music/theme.wav"));
+  dir.write("game/music/lossless.flac", read_fixture("sound/music/blip.wav"));
 }
 
 ProcessOptions options(const TempDir& dir) {

@@ -31,8 +31,6 @@ class MemoryFs final : public VirtualFs {
   // Lower-case music extensions listed besides vfs::music_extension's, so the
   // music library's other decoders can be fed.
   std::set<std::string> extra_music_extensions;
-  std::string script = "main.lua";
-  bool reloadable = false;
   // Modules handed out by read_module, to tell a cached require from a fresh one.
   mutable int module_reads = 0;
 
@@ -48,8 +46,9 @@ class MemoryFs final : public VirtualFs {
     touch(path);
   }
 
-  std::string script_name() const override { return script; }
-  std::optional<vfs::Bytes> read_script() const override { return read_file(script); }
+  // The entry script is always main.lua here, which gives no project name hint.
+  std::string script_name() const override { return "main.lua"; }
+  std::optional<vfs::Bytes> read_script() const override { return read_file("main.lua"); }
   std::optional<vfs::Bytes> read_sprites() const override { return read("sprites.png"); }
   vfs::MTime sprites_mtime() const override { return mtime("sprites.png"); }
 
@@ -122,26 +121,10 @@ class MemoryFs final : public VirtualFs {
     if (!vfs::safe_rel_path(rel)) return std::nullopt;
     return mtime(rel);
   }
-  vfs::MTime freshest_lua_mtime() const override {
-    vfs::MTime newest;
-    for (const auto& [path, bytes] : files) {
-      // The walk skips hidden entries and the editor stubs' file.
-      if (!path.ends_with(".lua") || path == "meta/pomki.lua" || path.starts_with('.') ||
-          path.find("/.") != std::string::npos)
-        continue;
-      const vfs::MTime t = mtime(path);
-      if (!newest || *t > *newest) newest = t;
-    }
-    return newest;
-  }
-
-  bool supports_reload() const override { return reloadable; }
-  std::optional<std::string> project_name_hint() const override {
-    const size_t dot = script.rfind('.');
-    const std::string stem = dot == std::string::npos || dot == 0 ? script : script.substr(0, dot);
-    if (stem == "main") return std::nullopt;
-    return stem;
-  }
+  // Nothing run over this view reloads scripts, so it offers no reload.
+  vfs::MTime freshest_lua_mtime() const override { return std::nullopt; }
+  bool supports_reload() const override { return false; }
+  std::optional<std::string> project_name_hint() const override { return std::nullopt; }
   std::shared_ptr<const Bundle> as_bundle() const override { return nullptr; }
 
  private:

@@ -51,10 +51,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
   close(out_pipe[1]);
   close(err_pipe[1]);
   close(in_pipe[0]);
-  if (!opts.stdin_text.empty()) {
-    ssize_t ignored = write(in_pipe[1], opts.stdin_text.data(), opts.stdin_text.size());
-    (void)ignored;
-  }
+  // The child's standard input is at its end from the start, as under CI.
   close(in_pipe[1]);
 
   ProcessResult result;

@@ -21,7 +21,6 @@ struct ProcessOptions {
   std::filesystem::path cwd;                               // empty: the test's own
   std::map<std::string, std::optional<std::string>> env;   // set (value) or remove (none)
   std::chrono::seconds timeout{60};
-  std::string stdin_text;
   bool stderr_terminal = false;  // give the child a pseudo-terminal as standard error
 };
 

@@ -20,15 +20,14 @@
 #include "sound.hpp"
 #include "sound_lua.hpp"
 #include "support/display.hpp"
+#include "support/fixtures.hpp"
 #include "support/memory_fs.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
 
 using testing_support::MemoryFs;
-using testing_support::read_file;
-
-std::string fixture(const std::string& rel) { return read_file(std::string(POMKI_FIXTURES) + "/sound/" + rel); }
+using testing_support::read_fixture;
 
 // The null device drains sounds hundreds of times faster than real time, so a
 // sound that must still be playing when the test looks is a long one: a
@@ -133,11 +132,11 @@ TEST_F(AudioDeviceTest, SecondOpenIsRefusedWhileTheFirstLives) {
 
 TEST_F(SfxLibraryTest, LoadsDecodableSoundsAndReportsTheRest) {
   MemoryFs fs;
-  fs.save("sfx/jump.wav", fixture("sfx/jump.wav"));
-  fs.save("sfx/text.wav", fixture("broken/text.wav"));
-  fs.save("sfx/empty.wav", fixture("broken/empty.wav"));
+  fs.save("sfx/jump.wav", read_fixture("sound/sfx/jump.wav"));
+  fs.save("sfx/text.wav", read_fixture("sound/broken/text.wav"));
+  fs.save("sfx/empty.wav", read_fixture("sound/broken/empty.wav"));
   fs.save("sfx/gone.wav", std::nullopt);
-  fs.save("sfx/coin.wav", fixture("sfx/coin.wav"));
+  fs.save("sfx/coin.wav", read_fixture("sound/sfx/coin.wav"));
 
   std::optional<SfxLibrary> lib;
   std::string err = stderr_of([&] { lib.emplace(SfxLibrary::load(*g_device, fs)); });
@@ -183,8 +182,8 @@ TEST_F(SfxLibraryTest, VolumesClampInBothLibraries) {
   const std::vector<std::pair<float, float>> cases = {
       {-0.5f, 0.0f}, {0.0f, 0.0f}, {0.25f, 0.25f}, {1.0f, 1.0f}, {3.0f, 1.0f}, {nan, 0.0f}, {INFINITY, 1.0f}};
   MemoryFs fs;
-  fs.save("music/theme.wav", fixture("music/theme.wav"));
-  fs.save("sfx/coin.wav", fixture("sfx/coin.wav"));
+  fs.save("music/theme.wav", read_fixture("sound/music/theme.wav"));
+  fs.save("sfx/coin.wav", read_fixture("sound/sfx/coin.wav"));
   SfxLibrary sfx = SfxLibrary::load(*g_device, fs);
   MusicLibrary music = MusicLibrary::load(*g_device, fs);
   SfxLibrary silent = SfxLibrary::empty();
@@ -200,8 +199,8 @@ TEST_F(SfxLibraryTest, VolumesClampInBothLibraries) {
 
 TEST_F(SfxLibraryTest, ReloadFollowsTheManifestAndKeepsTheVolume) {
   MemoryFs fs;
-  fs.save("sfx/jump.wav", fixture("sfx/jump.wav"));
-  fs.save("sfx/coin.wav", fixture("sfx/coin.wav"));
+  fs.save("sfx/jump.wav", read_fixture("sound/sfx/jump.wav"));
+  fs.save("sfx/coin.wav", read_fixture("sound/sfx/coin.wav"));
   SfxLibrary lib = SfxLibrary::load(*g_device, fs);
   lib.set_volume(0.25f);
 
@@ -215,7 +214,7 @@ TEST_F(SfxLibraryTest, ReloadFollowsTheManifestAndKeepsTheVolume) {
   EXPECT_TRUE(IsSoundPlaying(*lib.find("hit")));
 
   // jump replaced by something that is not a WAV: reported, gone, the rest keep the volume.
-  fs.save("sfx/jump.wav", fixture("broken/text.wav"));
+  fs.save("sfx/jump.wav", read_fixture("sound/broken/text.wav"));
   std::string err = stderr_of([&] { EXPECT_TRUE(lib.reload_if_changed(*g_device, fs)); });
   EXPECT_NE(err.find("failed to decode sfx 'jump'"), std::string::npos) << err;
   EXPECT_FALSE(lib.contains("jump"));
@@ -232,12 +231,12 @@ TEST_F(SfxLibraryTest, ReloadFollowsTheManifestAndKeepsTheVolume) {
 TEST_F(MusicLibraryTest, LoadsDecodableTracksAndReportsTheRest) {
   MemoryFs fs;
   fs.extra_music_extensions = {"mod"};
-  fs.save("music/theme.wav", fixture("music/theme.wav"));
-  fs.save("music/tune.mod", fixture("music/tune.mod"));
-  fs.save("music/noise.ogg", fixture("broken/text.wav"));
-  fs.save("music/short.mod", fixture("broken/text.wav"));  // shorter than any module header
-  fs.save("music/lossless.flac", fixture("music/blip.wav"));
-  fs.save("music/empty.wav", fixture("broken/empty.wav"));
+  fs.save("music/theme.wav", read_fixture("sound/music/theme.wav"));
+  fs.save("music/tune.mod", read_fixture("sound/music/tune.mod"));
+  fs.save("music/noise.ogg", read_fixture("sound/broken/text.wav"));
+  fs.save("music/short.mod", read_fixture("sound/broken/text.wav"));  // shorter than any module header
+  fs.save("music/lossless.flac", read_fixture("sound/music/blip.wav"));
+  fs.save("music/empty.wav", read_fixture("sound/broken/empty.wav"));
   fs.save("music/gone.mp3", std::nullopt);
 
   std::optional<MusicLibrary> lib;
@@ -258,17 +257,17 @@ TEST_F(MusicLibraryTest, LoadsDecodableTracksAndReportsTheRest) {
 TEST_F(MusicLibraryTest, LaterEntryOfTheSameStemReplacesTheEarlier) {
   MemoryFs fs;
   fs.extra_music_extensions = {"mod"};
-  fs.save("music/a.WAV", fixture("music/theme.wav"));  // upper case lists it before a.mp3
-  fs.save("music/a.mp3", fixture("broken/text.wav"));  // not an MP3: the first one stays
-  fs.save("music/b.mod", fixture("music/tune.mod"));
-  fs.save("music/b.wav", fixture("music/blip.wav"));
+  fs.save("music/a.WAV", read_fixture("sound/music/theme.wav"));  // upper case lists it before a.mp3
+  fs.save("music/a.mp3", read_fixture("sound/broken/text.wav"));  // not an MP3: the first one stays
+  fs.save("music/b.mod", read_fixture("sound/music/tune.mod"));
+  fs.save("music/b.wav", read_fixture("sound/music/blip.wav"));
   std::optional<MusicLibrary> lib;
   (void)stderr_of([&] { lib.emplace(MusicLibrary::load(*g_device, fs)); });
 
   MusicLibrary reference = [] {
     MemoryFs one;
-    one.save("music/theme.wav", fixture("music/theme.wav"));
-    one.save("music/blip.wav", fixture("music/blip.wav"));
+    one.save("music/theme.wav", read_fixture("sound/music/theme.wav"));
+    one.save("music/blip.wav", read_fixture("sound/music/blip.wav"));
     return MusicLibrary::load(*g_device, one);
   }();
   EXPECT_EQ(lib->find("a")->frameCount, reference.find("theme")->frameCount);
@@ -277,8 +276,8 @@ TEST_F(MusicLibraryTest, LaterEntryOfTheSameStemReplacesTheEarlier) {
 
 TEST_F(MusicLibraryTest, PlayLoopRestartAndStop) {
   MemoryFs fs;
-  fs.save("music/theme.wav", fixture("music/theme.wav"));
-  fs.save("music/blip.wav", fixture("music/blip.wav"));
+  fs.save("music/theme.wav", read_fixture("sound/music/theme.wav"));
+  fs.save("music/blip.wav", read_fixture("sound/music/blip.wav"));
   MusicLibrary lib = MusicLibrary::load(*g_device, fs);
   const Music& theme = *lib.find("theme");
   const Music& blip = *lib.find("blip");
@@ -320,7 +319,7 @@ TEST_F(MusicLibraryTest, PlayLoopRestartAndStop) {
 
 TEST_F(MusicLibraryTest, PauseAndResumeTouchOnlyTheCurrentStream) {
   MemoryFs fs;
-  fs.save("music/blip.wav", fixture("music/blip.wav"));  // a quarter of a second
+  fs.save("music/blip.wav", read_fixture("sound/music/blip.wav"));  // a quarter of a second
   MusicLibrary lib = MusicLibrary::load(*g_device, fs);
 
   lib.pause();  // nothing current
@@ -344,7 +343,7 @@ TEST_F(MusicLibraryTest, PauseAndResumeTouchOnlyTheCurrentStream) {
 
 TEST_F(MusicLibraryTest, PlayedOnceEndsByItselfLoopedGoesOn) {
   MemoryFs fs;
-  fs.save("music/blip.wav", fixture("music/blip.wav"));  // a quarter of a second
+  fs.save("music/blip.wav", read_fixture("sound/music/blip.wav"));  // a quarter of a second
   MusicLibrary lib = MusicLibrary::load(*g_device, fs);
 
   lib.start("blip", true);
@@ -358,7 +357,7 @@ TEST_F(MusicLibraryTest, PlayedOnceEndsByItselfLoopedGoesOn) {
 
 TEST_F(MusicLibraryTest, ReloadStopsTheCurrentTrackAndKeepsTheVolume) {
   MemoryFs fs;
-  fs.save("music/theme.wav", fixture("music/theme.wav"));
+  fs.save("music/theme.wav", read_fixture("sound/music/theme.wav"));
   MusicLibrary lib = MusicLibrary::load(*g_device, fs);
   lib.set_volume(0.25f);
   lib.start("theme", true);
@@ -366,13 +365,13 @@ TEST_F(MusicLibraryTest, ReloadStopsTheCurrentTrackAndKeepsTheVolume) {
   EXPECT_FALSE(lib.reload_if_changed(*g_device, fs));
   EXPECT_EQ(lib.current(), "theme");
 
-  fs.save("music/theme.wav", fixture("music/theme.wav"));  // touched, same content
+  fs.save("music/theme.wav", read_fixture("sound/music/theme.wav"));  // touched, same content
   ASSERT_TRUE(lib.reload_if_changed(*g_device, fs));
   EXPECT_FALSE(lib.current());
   EXPECT_FALSE(IsMusicStreamPlaying(*lib.find("theme")));
   EXPECT_EQ(lib.volume(), 0.25f);
 
-  fs.save("music/blip.wav", fixture("music/blip.wav"));
+  fs.save("music/blip.wav", read_fixture("sound/music/blip.wav"));
   ASSERT_TRUE(lib.reload_if_changed(*g_device, fs));
   EXPECT_EQ(lib.size(), 2u);
   lib.start("blip", false);
@@ -381,7 +380,7 @@ TEST_F(MusicLibraryTest, ReloadStopsTheCurrentTrackAndKeepsTheVolume) {
 
 TEST_F(MusicLibraryTest, StreamsKeepReadingTheirBytesAfterTheLibraryMoves) {
   MemoryFs fs;
-  fs.save("music/blip.wav", fixture("music/blip.wav"));
+  fs.save("music/blip.wav", read_fixture("sound/music/blip.wav"));
   auto first = std::make_unique<MusicLibrary>(MusicLibrary::load(*g_device, fs));
   first->start("blip", false);
   MusicLibrary moved = std::move(*first);
@@ -420,7 +419,7 @@ class SoundLua : public AudioTest {
     auto s = api::setup_api(L, false);
     ASSERT_TRUE(s.ok()) << s.error().display();
     MemoryFs fs;
-    fs.save("music/theme.wav", fixture("music/theme.wav"));
+    fs.save("music/theme.wav", read_fixture("sound/music/theme.wav"));
     fs.save("sfx/jump.wav", long_wav());
     music = std::make_shared<MusicLibrary>(MusicLibrary::load(*g_device, fs));
     sfx.emplace(SfxLibrary::load(*g_device, fs));
