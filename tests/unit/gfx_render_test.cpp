@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "api.hpp"
+#include "assets.hpp"
 #include "embedded.hpp"
 #include "font.hpp"
 #include "font_lua.hpp"
@@ -400,12 +401,12 @@ class GfxLua : public GfxRender {
  protected:
   void SetUp() override {
     GfxRender::SetUp();
-    L_ = luaL_newstate();
-    luaL_openlibs(L_);
+    state_ = assets::new_state();
+    L_ = state_.get();
     ASSERT_TRUE(api::setup_api(L_, false).ok());
   }
   void TearDown() override {
-    if (L_) lua_close(L_);
+    state_.reset();
     GfxRender::TearDown();
   }
   Status run(const std::string& src) { return run_into(target_, src); }
@@ -423,6 +424,7 @@ class GfxLua : public GfxRender {
     EndTextureMode();
     return out;
   }
+  assets::State state_;
   lua_State* L_ = nullptr;
 };
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "assets.hpp"
+
 namespace {
 
 struct Case {
@@ -163,13 +165,9 @@ TEST(Preprocess, KeepsEveryLineTerminator) {
 
 // --- Behaviour in a real Lua state ----------------------------------------
 
-struct LuaCloser {
-  void operator()(lua_State* L) const { lua_close(L); }
-};
-using LuaPtr = std::unique_ptr<lua_State, LuaCloser>;
-
-LuaPtr new_state() {
-  LuaPtr L(luaL_newstate());
+// Every standard library, debug included: the line checks need debug.getinfo.
+assets::State new_state() {
+  assets::State L(luaL_newstate());
   luaL_openlibs(L.get());
   return L;
 }

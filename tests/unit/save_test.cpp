@@ -10,6 +10,7 @@
 #include <string>
 
 #include "api.hpp"
+#include "assets.hpp"
 #include "lua_bind.hpp"
 #include "save_json.hpp"
 #include "save_lua.hpp"
@@ -43,8 +44,7 @@ GameId test_id(const char* text = "com.example.savetest") { return *GameId::try_
 
 class SaveLuaState : public ::testing::Test {
  protected:
-  SaveLuaState() : L(luaL_newstate()) { luaL_openlibs(L); }
-  ~SaveLuaState() override { lua_close(L); }
+  SaveLuaState() : state_(assets::new_state()), L(state_.get()) {}
 
   // Evaluates one Lua expression and leaves its value on the stack.
   void push_expr(const std::string& expr) {
@@ -71,6 +71,7 @@ class SaveLuaState : public ::testing::Test {
     return out;
   }
 
+  assets::State state_;
   lua_State* L;
 };
 

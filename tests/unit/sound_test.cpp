@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "api.hpp"
+#include "assets.hpp"
 #include "music.hpp"
 #include "sfx.hpp"
 #include "sound.hpp"
@@ -414,8 +415,8 @@ class SoundLua : public AudioTest {
  protected:
   void SetUp() override {
     AudioTest::SetUp();
-    L = luaL_newstate();
-    luaL_openlibs(L);
+    state = assets::new_state();
+    L = state.get();
     auto s = api::setup_api(L, false);
     ASSERT_TRUE(s.ok()) << s.error().display();
     MemoryFs fs;
@@ -424,10 +425,6 @@ class SoundLua : public AudioTest {
     music = std::make_shared<MusicLibrary>(MusicLibrary::load(*g_device, fs));
     sfx.emplace(SfxLibrary::load(*g_device, fs));
   }
-  void TearDown() override {
-    if (L) lua_close(L);
-  }
-
   // Runs code; gives the error text, or none on success.
   std::optional<std::string> run(const std::string& code) {
     if (luaL_dostring(L, code.c_str()) == LUA_OK) return std::nullopt;
@@ -436,6 +433,7 @@ class SoundLua : public AudioTest {
     return text;
   }
 
+  assets::State state;
   lua_State* L = nullptr;
   std::shared_ptr<MusicLibrary> music;
   std::optional<SfxLibrary> sfx;
