@@ -95,7 +95,7 @@ std::optional<std::string> mapping_for(int action, const Keymap& keymap, bool ga
                                        GamepadFamily family) {
   if (!is_action(action)) return std::nullopt;
   if (gamepad_source) return std::string(button_label(*action_buttons(action, family).begin(), family));
-  const KeyList keys = keymap.effective_keys(action);
+  const CodeList keys = keymap.effective_keys(action);
   if (keys.empty()) return std::nullopt;
   return std::string(short_key_label(*keys.begin()));
 }
@@ -136,5 +136,5 @@ std::vector<std::string> GamepadProbe::update(
 }
 
 void GamepadProbe::poll() {
-  for (const auto& m : update(input_device::read_pads())) msg::info("{}", m);
+  for (const auto& m : update(input_device::read_pad_names())) msg::info("{}", m);
 }

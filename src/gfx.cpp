@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "font.hpp"
 #include "palette.hpp"
 #include "sprites.hpp"
 
@@ -16,11 +15,10 @@ void clear(const Context& ctx, std::int32_t color) {
   if (ctx.clear_color) *ctx.clear_color = color;
 }
 
-void text(const Context& ctx, std::string_view s, float x, float y, std::int32_t color) {
+void text(const Context& ctx, const std::string& s, float x, float y, std::int32_t color) {
   if (!ctx.font) return;
   // raylib reads a C string, so a NUL ends the text there.
-  const std::string z(font::until_nul(s));
-  DrawTextEx(*ctx.font, z.c_str(), Vector2{round_pos(x), round_pos(y)}, TEXT_SIZE, 0, palette::color(color));
+  DrawTextEx(*ctx.font, s.c_str(), Vector2{round_pos(x), round_pos(y)}, TEXT_SIZE, 0, palette::color(color));
 }
 
 void rect(float x, float y, float w, float h, std::int32_t color) {

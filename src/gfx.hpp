@@ -7,7 +7,7 @@
 #include <raylib.h>
 
 #include <cstdint>
-#include <string_view>
+#include <string>
 
 namespace gfx {
 
@@ -24,7 +24,7 @@ inline constexpr float TEXT_SIZE = 12;
 // Fills the whole target and remembers the index, unchecked.
 void clear(const Context& ctx, std::int32_t color);
 // Built-in font at size 12, spacing 0; drawn up to the first NUL.
-void text(const Context& ctx, std::string_view s, float x, float y, std::int32_t color);
+void text(const Context& ctx, const std::string& s, float x, float y, std::int32_t color);
 void rect(float x, float y, float w, float h, std::int32_t color);
 void rect_fill(float x, float y, float w, float h, std::int32_t color);
 // The centre is rounded, the radius is used as given.

@@ -117,7 +117,7 @@ const char* action_name(int action) {
   return is_action(action) ? NAMES[action - 1] : nullptr;
 }
 
-ButtonList action_buttons(int action, GamepadFamily family) {
+CodeList action_buttons(int action, GamepadFamily family) {
   if (!is_action(action)) return {};
   if (family == GamepadFamily::Nintendo) {
     if (action == ACTION_BTN1) return NINTENDO_BTN1_BUTTONS;
@@ -149,14 +149,6 @@ bool action_down(const input_device::DeviceState& dev, const Keymap& keymap, int
 }
 bool action_pressed(const input_device::DeviceState& dev, const Keymap& keymap, int action) {
   return test_pressed(dev, pad_families(dev), keymap, action);
-}
-bool action_released(const input_device::DeviceState& dev, const Keymap& keymap, int action) {
-  return test_released(dev, pad_families(dev), keymap, action);
-}
-
-bool action_down(const Keymap& keymap, int action) { return action_down(input_device::read(), keymap, action); }
-bool action_pressed(const Keymap& keymap, int action) {
-  return action_pressed(input_device::read(), keymap, action);
 }
 
 }  // namespace input
@@ -208,9 +200,9 @@ InputState InputState::sample(const input_device::DeviceState& dev, bool pixel_p
     const int i = *s.active_gamepad;
     if (i >= 0 && i < input_device::PAD_COUNT) s.family = families[i];
   } else {
-    for (const auto& pad : dev.pads)
-      if (pad.available && pad.name) {
-        s.family = GamepadFamily::detect(*pad.name);
+    for (int i = 0; i < input_device::PAD_COUNT; ++i)
+      if (dev.pads[i].available && dev.pads[i].name) {
+        s.family = families[i];
         break;
       }
   }

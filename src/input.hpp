@@ -46,17 +46,10 @@ struct StickAxis {
 };
 
 // One or two raylib gamepad buttons, in binding order.
-struct ButtonList {
-  std::array<int, 2> buttons{};
-  int count = 0;
-  const int* begin() const { return buttons.data(); }
-  const int* end() const { return buttons.data() + count; }
-};
-
 // The default bindings of one action.
 struct ActionBinding {
   std::array<int, 2> keys;  // raylib key codes
-  ButtonList buttons;
+  CodeList buttons;
   std::optional<StickAxis> stick;
 };
 
@@ -71,11 +64,11 @@ inline constexpr std::array<ActionBinding, ACTION_COUNT> BINDINGS = {{
 }};
 
 // Nintendo pads have their south and east buttons the other way round.
-inline constexpr ButtonList NINTENDO_BTN1_BUTTONS = {{6, 9}, 2};
-inline constexpr ButtonList NINTENDO_BTN2_BUTTONS = {{7, 11}, 2};
+inline constexpr CodeList NINTENDO_BTN1_BUTTONS = {{6, 9}, 2};
+inline constexpr CodeList NINTENDO_BTN2_BUTTONS = {{7, 11}, 2};
 
 // The gamepad buttons of an action on a pad of this family; empty for a non-action.
-ButtonList action_buttons(int action, GamepadFamily family);
+CodeList action_buttons(int action, GamepadFamily family);
 
 // Bit position of the first row with this code; none when the code is not in the table.
 std::optional<int> key_constant_index(long long code);
@@ -95,10 +88,6 @@ std::array<std::int32_t, 2> window_to_game(float mx, float my, int window_w, int
 // The per-action tests, on a device snapshot with the player's keymap; false for a non-action.
 bool action_down(const input_device::DeviceState& dev, const Keymap& keymap, int action);
 bool action_pressed(const input_device::DeviceState& dev, const Keymap& keymap, int action);
-bool action_released(const input_device::DeviceState& dev, const Keymap& keymap, int action);
-// The same on the devices as raylib reports them now (the pause menu's form).
-bool action_down(const Keymap& keymap, int action);
-bool action_pressed(const Keymap& keymap, int action);
 
 }  // namespace input
 

@@ -4,7 +4,7 @@
 
 namespace input_device {
 
-std::array<PadState, PAD_COUNT> read_pads() {
+std::array<PadState, PAD_COUNT> read_pad_names() {
   std::array<PadState, PAD_COUNT> pads;
   for (int i = 0; i < PAD_COUNT; ++i) {
     PadState& p = pads[i];
@@ -12,6 +12,15 @@ std::array<PadState, PAD_COUNT> read_pads() {
     if (!p.available) continue;
     // An empty name is as unreadable as a missing one.
     if (const char* name = GetGamepadName(i); name != nullptr && name[0] != '\0') p.name = name;
+  }
+  return pads;
+}
+
+std::array<PadState, PAD_COUNT> read_pads() {
+  std::array<PadState, PAD_COUNT> pads = read_pad_names();
+  for (int i = 0; i < PAD_COUNT; ++i) {
+    PadState& p = pads[i];
+    if (!p.available) continue;
     for (int b = 0; b < BUTTON_COUNT; ++b) {
       p.down[b] = IsGamepadButtonDown(i, b);
       p.pressed[b] = IsGamepadButtonPressed(i, b);

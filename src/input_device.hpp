@@ -39,7 +39,9 @@ inline bool button_down(const PadState& p, int b) { return b >= 0 && b < BUTTON_
 inline bool button_pressed(const PadState& p, int b) { return b >= 0 && b < BUTTON_COUNT && p.pressed[b]; }
 inline bool button_released(const PadState& p, int b) { return b >= 0 && b < BUTTON_COUNT && p.released[b]; }
 
-// The four gamepad slots now. Needs an open window.
+// Which of the four slots hold a pad and their names, nothing else. Needs an open window.
+std::array<PadState, PAD_COUNT> read_pad_names();
+// The four gamepad slots now, buttons and axes included. Needs an open window.
 std::array<PadState, PAD_COUNT> read_pads();
 // Keyboard, mouse, window size and gamepads now. Needs an open window.
 DeviceState read();

@@ -8,15 +8,15 @@ bool Keymap::is_used_as_override(int key) const {
   return false;
 }
 
-KeyList Keymap::effective_keys(int action) const {
-  KeyList list;
+CodeList Keymap::effective_keys(int action) const {
+  CodeList list;
   if (!input::is_action(action)) return list;
   if (const auto& o = overrides[action - 1]) {
-    list.keys[list.count++] = *o;
+    list.codes[list.count++] = *o;
     return list;
   }
   // A default key the player bound elsewhere belongs to that action only.
   for (int key : input::BINDINGS[action - 1].keys)
-    if (!is_used_as_override(key)) list.keys[list.count++] = key;
+    if (!is_used_as_override(key)) list.codes[list.count++] = key;
   return list;
 }

@@ -5,12 +5,13 @@
 #include <optional>
 
 // A few keyboard keys (the effective keys of one action), in binding order.
-struct KeyList {
-  std::array<int, 2> keys{};
+// At most two key or button codes: an action's keys, or its default pad buttons.
+struct CodeList {
+  std::array<int, 2> codes{};
   int count = 0;
 
-  const int* begin() const { return keys.data(); }
-  const int* end() const { return keys.data() + count; }
+  const int* begin() const { return codes.data(); }
+  const int* end() const { return codes.data() + count; }
   bool empty() const { return count == 0; }
 };
 
@@ -24,7 +25,7 @@ struct Keymap {
   // The keys that fire `action` (1 to 7): its override alone, or else those
   // of its default keys that no action took as its override. Empty for any
   // other number.
-  KeyList effective_keys(int action) const;
+  CodeList effective_keys(int action) const;
 
   bool operator==(const Keymap&) const = default;
 };

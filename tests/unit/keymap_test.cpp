@@ -8,7 +8,7 @@
 namespace {
 
 std::vector<int> keys(const Keymap& km, int action) {
-  KeyList l = km.effective_keys(action);
+  CodeList l = km.effective_keys(action);
   return {l.begin(), l.end()};
 }
 
