@@ -68,7 +68,6 @@ struct Session {
   RenderTexture2D target{};
   std::optional<Texture2D> sprites;
   Font font{};
-  bool font_loaded = false;
 
   // The device outlives the libraries that hold its sounds and streams.
   std::optional<sound::AudioDevice> audio;
@@ -96,7 +95,7 @@ struct Session {
     sfx = SfxLibrary::empty();
     audio.reset();
     if (sprites) UnloadTexture(*sprites);
-    if (font_loaded) font::unload(font);
+    font::unload(font);
     if (target.id != 0) UnloadRenderTexture(target);
   }
 
@@ -158,16 +157,20 @@ void open_audio(Session& s) {
   s.music->set_volume(s.settings.music_volume);
 }
 
-void open_window(Session& s) {
+Status open_window(Session& s) {
   const int w = static_cast<int>(s.config.game_width);
   const int h = static_cast<int>(s.config.game_height);
   const int scale = render::initial_window_scale(w, h);
   SetConfigFlags(FLAG_WINDOW_RESIZABLE | FLAG_WINDOW_HIGHDPI);
   InitWindow(w * scale, h * scale, s.name.display.c_str());
-  s.window.open = true;
+  // Without a display raylib reports the failure only in its log and must
+  // then not be closed either.
+  s.window.open = IsWindowReady();
+  if (!s.window.open) return Error::message("opening the window failed");
   SetTargetFPS(60);
   SetWindowMinSize(w, h);
   SetExitKey(KEY_NULL);
+  return {};
 }
 
 Result<std::unique_ptr<Session>> make_session(VfsHandle vfs, bool dev) {
@@ -184,7 +187,7 @@ Result<std::unique_ptr<Session>> make_session(VfsHandle vfs, bool dev) {
   s->config = Config::read_from_lua(L, &s->last_error);
   resolve_identity(*s);
 
-  open_window(*s);
+  if (auto st = open_window(*s); !st) return st.error();
   s->target = LoadRenderTexture(static_cast<int>(s->config.game_width), static_cast<int>(s->config.game_height));
   if (s->target.id == 0) return Error::message("creating the render target failed");
 
@@ -194,7 +197,6 @@ Result<std::unique_ptr<Session>> make_session(VfsHandle vfs, bool dev) {
 
   if (auto png = s->vfs->read_sprites()) s->sprites = sprites::load_texture(*png);
   s->font = font::load();
-  s->font_loaded = true;
   if (auto st = with_context("registering pomki.measure_text", font::register_measure_text(L)); !st)
     return st.error();
   sample_input(*s);

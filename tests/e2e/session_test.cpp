@@ -11,7 +11,6 @@ using namespace testing_support;
 
 namespace {
 
-
 TEST(Session, CallsUpdateAndDrawEveryFrameUntilTheScriptExits) {
   TempDir dir;
   auto opts = game_options(dir);
@@ -54,6 +53,22 @@ TEST(Session, WindowIsTitledAndScaledAndEscapeDoesNotCloseIt) {
     EXPECT_NE(out.find(std::string("Geometry: ") + c.geometry), std::string::npos) << out;
     EXPECT_NE(out.find("still running"), std::string::npos) << out;
   }
+}
+
+TEST(Session, WithoutADisplayStopsWithOneMessage) {
+  TempDir dir;
+  dir.write("g/main.lua", "function _update() end\n");
+  ProcessOptions o;
+  o.cwd = dir.path();
+  o.env["DISPLAY"] = std::nullopt;
+  o.env["WAYLAND_DISPLAY"] = std::nullopt;
+  o.env["NO_COLOR"] = "1";
+  auto r = run_pomki({"run", "g"}, o);
+  EXPECT_EQ(r.status, 1) << r.err;
+  const std::string line = "[pomki] opening the window failed\n";
+  const auto at = r.err.find(line);
+  ASSERT_NE(at, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(line, at + 1), std::string::npos) << r.err;
 }
 
 }  // namespace
