@@ -39,7 +39,6 @@ struct Parser {
   ExportCmd export_cmd;
   RefreshCmd refresh;
   std::string target_text = "all";
-  std::string export_output, template_path, template_url, web_shell;
 
   CLI::App* run_app = nullptr;
   CLI::App* dev_app = nullptr;
@@ -51,10 +50,8 @@ struct Parser {
   CLI::App* export_app = nullptr;
   CLI::App* update_app = nullptr;
   CLI::App* refresh_app = nullptr;
-  CLI::Option* out_opt = nullptr;
   CLI::Option* tpath_opt = nullptr;
   CLI::Option* turl_opt = nullptr;
-  CLI::Option* shell_opt = nullptr;
 
   Parser() {
     app.set_version_flag("-V,--version", std::string(kName) + " " + kVersion, "Print version");
@@ -84,36 +81,37 @@ struct Parser {
                                     "Export a game as shippable artifacts (zips per platform + `.pomki` "
                                     "bundle). Defaults to the current directory");
     export_app->add_option("PATH", path, kRunPathHelp);
-    out_opt = export_app->add_option("-o,--output", export_output,
-                                     "Output path. Defaults to `export/` for `all`, `<name>.pomki` for "
-                                     "`bundle`, `<name>-<target>.zip` otherwise")
-                  ->option_text("OUTPUT");
+    // Optional values stay none unless the option is given (even as "").
+    export_app->add_option("-o,--output", export_cmd.output,
+                           "Output path. Defaults to `export/` for `all`, `<name>.pomki` for "
+                           "`bundle`, `<name>-<target>.zip` otherwise")
+        ->option_text("OUTPUT");
     std::vector<std::string> names;
     for (const auto& [name, _] : target_names()) names.push_back(name);
     export_app->add_option("--target", target_text, target_help())
         ->option_text("TARGET [default: all]")
         ->check(CLI::IsMember(names));
     tpath_opt = export_app
-                    ->add_option("--template-path", template_path,
+                    ->add_option("--template-path", export_cmd.template_path,
                                  "Local template, either a release archive (`.tar.gz` for linux/macos/web, "
                                  "`.zip` for windows) or an already-extracted directory containing the runtime "
                                  "files. Pointing at the local wasm build dir is the easy way to test web "
                                  "exports while iterating: `--template-path build-web/dist`")
                     ->option_text("TEMPLATE_PATH");
     turl_opt = export_app
-                   ->add_option("--template-url", template_url,
+                   ->add_option("--template-url", export_cmd.template_url,
                                 "HTTP(S) URL to fetch a release-archive template from. Useful for forks, "
                                 "mirrors, and air-gapped registries")
                    ->option_text("TEMPLATE_URL");
     tpath_opt->excludes(turl_opt);
     turl_opt->excludes(tpath_opt);
     export_app->add_flag("--no-cache", export_cmd.no_cache, "Bypass the local template cache and re-download");
-    shell_opt = export_app
-                    ->add_option("--web-shell", web_shell,
-                                 "Custom HTML shell for the web export (the page that hosts the canvas). "
-                                 "Defaults to `<project>/shell.html` when present, otherwise the shell baked "
-                                 "into the web template. Ignored for non-web targets")
-                    ->option_text("WEB_SHELL");
+    export_app
+        ->add_option("--web-shell", export_cmd.web_shell,
+                     "Custom HTML shell for the web export (the page that hosts the canvas). "
+                     "Defaults to `<project>/shell.html` when present, otherwise the shell baked "
+                     "into the web template. Ignored for non-web targets")
+        ->option_text("WEB_SHELL");
 
     update_app = app.add_subcommand("update", "Update the pomki binary in place to the latest GitHub release");
     refresh_app = app.add_subcommand("refresh",
@@ -129,11 +127,6 @@ struct Parser {
     dry->excludes(yes);
   }
 
-  std::optional<std::string> opt(CLI::Option* o, const std::string& v) const {
-    if (o->count() == 0) return std::nullopt;
-    return v;
-  }
-
   Command command() const {
     if (run_app->parsed()) return RunCmd{path, false};
     if (dev_app->parsed()) return RunCmd{path, true};
@@ -143,11 +136,7 @@ struct Parser {
     if (export_app->parsed()) {
       ExportCmd e = export_cmd;
       e.path = path;
-      e.output = opt(out_opt, export_output);
       e.target = target_names().at(target_text);
-      e.template_path = opt(tpath_opt, template_path);
-      e.template_url = opt(turl_opt, template_url);
-      e.web_shell = opt(shell_opt, web_shell);
       return e;
     }
     if (update_app->parsed()) return UpdateCmd{};

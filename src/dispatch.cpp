@@ -1,7 +1,6 @@
 // What each command does once the command line is parsed, and how a user's
 // path becomes a running game.
 #include <filesystem>
-#include <memory>
 #include <system_error>
 
 #include "bundle.hpp"
@@ -57,8 +56,7 @@ Status start_session(const std::string& path, bool dev) {
     if (dev) return Error::message("live-reload (`pomki dev`) only works on source projects, not .pomki bundles");
     auto bundle = Bundle::load_from_path(path);
     if (!bundle) return Error::message("loading bundle from " + path + ": " + bundle.error().display());
-    auto shared = std::make_shared<const Bundle>(std::move(*bundle));
-    return session::run(std::make_shared<BundleBacked>(shared), false);
+    return session::run_bundle(std::move(*bundle));
   }
   auto script = resolve_script_path(path);
   if (!script) return script.error();

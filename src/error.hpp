@@ -16,7 +16,6 @@ class Error {
   static Error lua(std::string text) { return Error(Kind::Lua, std::move(text)); }
   static Error message(std::string text) { return Error(Kind::Message, std::move(text)); }
 
-  Kind kind() const { return kind_; }
   bool is_lua() const { return kind_ == Kind::Lua; }
   // Both variants display their text unchanged, with no prefix.
   const std::string& display() const { return text_; }

@@ -1,30 +1,24 @@
 // Entry point: a fused game plays at once; otherwise the command line decides.
-#include <memory>
-
 #include "bundle.hpp"
 #include "cli.hpp"
 #include "msg.hpp"
 #include "session.hpp"
-#include "vfs.hpp"
+
+namespace {
+
+int exit_status(const Status& status) {
+  if (status) return 0;
+  msg::err("{}", status.error().display());
+  return 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // A fused executable never looks at its arguments: it is the game.
-  if (auto bundle = Bundle::load_from_current_exe()) {
-    auto shared = std::make_shared<const Bundle>(std::move(*bundle));
-    Status status = session::run(std::make_shared<BundleBacked>(shared), false);
-    if (!status) {
-      msg::err("{}", status.error().display());
-      return 1;
-    }
-    return 0;
-  }
+  if (auto bundle = Bundle::load_from_current_exe()) return exit_status(session::run_bundle(std::move(*bundle)));
 
   auto parsed = cli::parse(argc, argv);
-  if (const int* exit_status = std::get_if<int>(&parsed)) return *exit_status;
-  Status status = cli::dispatch(std::get<cli::Command>(parsed));
-  if (!status) {
-    msg::err("{}", status.error().display());
-    return 1;
-  }
-  return 0;
+  if (const int* status = std::get_if<int>(&parsed)) return *status;
+  return exit_status(cli::dispatch(std::get<cli::Command>(parsed)));
 }

@@ -287,6 +287,10 @@ void frame(Session& s) {
 
 }  // namespace
 
+Status run_bundle(Bundle bundle) {
+  return run(std::make_shared<BundleBacked>(std::make_shared<const Bundle>(std::move(bundle))), false);
+}
+
 Status run(VfsHandle vfs, bool dev) {
   auto made = make_session(std::move(vfs), dev);
   if (!made) return made.error();
