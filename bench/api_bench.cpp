@@ -2,9 +2,9 @@
 // wrapped functions and calling _draw, and one wrapped call.
 #include <benchmark/benchmark.h>
 
-#include "api.hpp"
-#include "assets.hpp"
-#include "lua_bind.hpp"
+#include "script/api.hpp"
+#include "script/assets.hpp"
+#include "script/lua_bind.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <random>
 
-#include "bundle.hpp"
+#include "project/bundle.hpp"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include <string>
 #include <utility>
 
-#include "api.hpp"
-#include "font.hpp"
-#include "gfx.hpp"
-#include "gfx_lua.hpp"
-#include "lua_bind.hpp"
-#include "overlay.hpp"
+#include "script/api.hpp"
+#include "gfx/font.hpp"
+#include "gfx/gfx.hpp"
+#include "gfx/gfx_lua.hpp"
+#include "script/lua_bind.hpp"
+#include "session/overlay.hpp"
 
 namespace {
 

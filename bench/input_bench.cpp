@@ -2,7 +2,7 @@
 // the session does once per frame before _update.
 #include <benchmark/benchmark.h>
 
-#include "input.hpp"
+#include "input/input.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Preprocessor throughput next to the cost of compiling the same text with
 // luaL_loadbuffer: every script pays both on load and on each live reload.
-#include "preprocess.hpp"
+#include "script/preprocess.hpp"
 
 #include <benchmark/benchmark.h>
 #include <lua.hpp>

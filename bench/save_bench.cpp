@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "save_json.hpp"
+#include "project/save_json.hpp"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "music.hpp"
-#include "sfx.hpp"
-#include "sound.hpp"
+#include "audio/music.hpp"
+#include "audio/sfx.hpp"
+#include "audio/sound.hpp"
 #include "support/memory_fs.hpp"
 
 namespace {

@@ -1,8 +1,8 @@
 // Entry point: a fused game plays at once; otherwise the command line decides.
-#include "bundle.hpp"
-#include "cli.hpp"
-#include "msg.hpp"
-#include "session.hpp"
+#include "project/bundle.hpp"
+#include "cli/cli.hpp"
+#include "base/msg.hpp"
+#include "session/session.hpp"
 
 namespace {
 

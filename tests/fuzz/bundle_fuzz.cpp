@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "bundle.hpp"
+#include "project/bundle.hpp"
 
 namespace {
 

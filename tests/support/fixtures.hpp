@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace testing_support {
 

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "utf8.hpp"
-#include "vfs.hpp"
+#include "base/utf8.hpp"
+#include "project/vfs.hpp"
 
 namespace testing_support {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "bundle.hpp"
+#include "project/bundle.hpp"
 
 namespace fs = std::filesystem;
 

@@ -1,0 +1,89 @@
+// Music: every music/* track of a project, streamed from its encoded bytes,
+// one track playing at a time.
+#pragma once
+
+#include <raylib.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "audio/sound.hpp"
+#include "project/vfs.hpp"
+
+class MusicLibrary {
+ public:
+  using Manifest = std::map<std::string, std::filesystem::file_time_type>;
+
+  // No tracks, empty manifest, nothing current, volume 1.
+  static MusicLibrary empty();
+  // Every listed track the audio layer can decode; others are reported and left out.
+  static MusicLibrary load(const sound::AudioDevice& device, const VirtualFs& fs);
+
+  MusicLibrary(MusicLibrary&&) noexcept = default;
+  MusicLibrary& operator=(MusicLibrary&&) noexcept = default;
+  MusicLibrary(const MusicLibrary&) = delete;
+  MusicLibrary& operator=(const MusicLibrary&) = delete;
+  ~MusicLibrary() = default;
+
+  // Starts the named track from its beginning, stopping the current one (the
+  // same track restarts). An unknown name changes nothing.
+  void start(std::string_view name, bool looping);
+  // Forgets the current track and stops (and rewinds) its stream.
+  void stop();
+  void pause();
+  void resume();
+  // Feeds the current track's stream; once per frame.
+  void update();
+  void set_volume(float v);
+  float volume() const { return volume_; }
+
+  // Reloads everything when the project's music manifest differs from the
+  // one seen at the last load, keeping the volume; the current track stops
+  // and is forgotten. True when it reloaded.
+  bool reload_if_changed(const sound::AudioDevice& device, const VirtualFs& fs);
+
+  // The track most recently started and not stopped since (it may have
+  // played to its end).
+  const std::optional<std::string>& current() const { return current_; }
+  // Whether the current track's stream is playing now.
+  bool is_playing() const;
+  std::size_t size() const { return tracks_.size(); }
+  bool contains(std::string_view name) const;
+  // Names in ascending order.
+  std::vector<std::string> names() const;
+  // The loaded stream, for callers that query raylib directly; null when unknown.
+  const Music* find(std::string_view name) const;
+  const Manifest& manifest() const { return manifest_; }
+
+ private:
+  // One stream and the encoded bytes it reads from: raylib keeps pointing
+  // into them, so they live exactly as long as the stream.
+  class Track {
+   public:
+    Track(std::unique_ptr<const vfs::Bytes> bytes, Music music) : bytes_(std::move(bytes)), music_(music) {}
+    Track(Track&& other) noexcept;
+    Track& operator=(Track&& other) noexcept;
+    ~Track();
+    Music& music() { return music_; }
+    const Music& music() const { return music_; }
+
+   private:
+    void release();
+    std::unique_ptr<const vfs::Bytes> bytes_;
+    Music music_{};
+  };
+
+  MusicLibrary() = default;
+  Track* current_track();
+
+  std::map<std::string, Track, std::less<>> tracks_;
+  Manifest manifest_;
+  std::optional<std::string> current_;
+  float volume_ = 1.0f;
+};

@@ -1,0 +1,49 @@
+// The audio device and what the sound and music libraries share.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/error.hpp"
+
+namespace sound {
+
+// The process's one raylib audio device, open for this object's life.
+// Libraries take it as proof that the device is up before they load; drop
+// them before the device.
+class AudioDevice {
+ public:
+  // Opens the default playback device; the error describes why it could not.
+  static Result<AudioDevice> open();
+
+  AudioDevice(AudioDevice&& other) noexcept;
+  AudioDevice& operator=(AudioDevice&& other) noexcept;
+  AudioDevice(const AudioDevice&) = delete;
+  AudioDevice& operator=(const AudioDevice&) = delete;
+  ~AudioDevice();
+
+ private:
+  AudioDevice() = default;
+  void close();
+  bool owned_ = false;
+};
+
+// Whether raylib can take objects back now. Once the device is closed its
+// lock is gone, so libraries dropped later leave their objects to the
+// ending process instead.
+bool device_ready();
+
+// Volumes live in 0..1. NaN counts as silence, so no stream is ever handed a
+// value the mixer cannot use.
+float clamp_volume(float v);
+
+// The names a library holds, in its map's order.
+template <class Map>
+std::vector<std::string> keys_of(const Map& map) {
+  std::vector<std::string> out;
+  out.reserve(map.size());
+  for (const auto& entry : map) out.push_back(entry.first);
+  return out;
+}
+
+}  // namespace sound

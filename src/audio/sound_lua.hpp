@@ -1,0 +1,24 @@
+// The script-facing sound functions: music.play, music.loop, music.stop for
+// the whole session, and sfx.play bound into each update and draw scope.
+#pragma once
+
+#include <lua.hpp>
+
+#include <memory>
+
+#include "script/api.hpp"
+#include "base/error.hpp"
+#include "audio/music.hpp"
+#include "audio/sfx.hpp"
+
+// Installs music.play(name), music.loop(name) and music.stop() over the
+// shared library; they work from any callback, _init included.
+Status register_music_api(lua_State* L, std::shared_ptr<MusicLibrary> library);
+
+namespace sfx {
+
+// Binds sfx.play(name) into the scope over the lent library; the function
+// becomes unusable when the scope ends.
+Status bind_play(api::Scope& scope, SfxLibrary& library);
+
+}  // namespace sfx

@@ -1,0 +1,79 @@
+// What each command does once the command line is parsed, and how a user's
+// path becomes a running game.
+#include <filesystem>
+#include <system_error>
+
+#include "project/bundle.hpp"
+#include "cli/cli.hpp"
+#include "base/disk.hpp"
+#include "session/session.hpp"
+#include "base/utf8.hpp"
+#include "project/vfs.hpp"
+
+namespace cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The text after the last dot of the final path component, if any.
+std::optional<std::string> extension_of(const std::string& path) {
+  return disk::split_name(fs::path(path).filename().string()).extension;
+}
+
+Result<std::string> existing_candidate(const fs::path& candidate) {
+  std::string text = candidate.string();
+  if (!utf8::valid(text)) return Error::message("non-utf8 path: " + text);
+  return text;
+}
+
+Status not_available(const char* what) {
+  return Error::message(std::string("`pomki ") + what + "` is not available in this build");
+}
+
+}  // namespace
+
+Result<std::string> resolve_script_path(const std::string& path) {
+  std::error_code ec;
+  const fs::path p(path);
+  if (fs::is_directory(p, ec)) {
+    fs::path candidate = p / "main.lua";
+    if (fs::exists(candidate, ec)) return existing_candidate(candidate);
+    return Error::message("no main.lua found in directory '" + path +
+                          "'. Create a main.lua there, or pass a .lua file directly.");
+  }
+  if (fs::exists(p, ec)) return path;
+  fs::path candidate = p;
+  candidate.replace_extension("lua");
+  if (fs::is_regular_file(candidate, ec)) return existing_candidate(candidate);
+  return Error::message("script not found: '" + path +
+                        "'. Pass a .lua file, a directory with main.lua, or a name with a sibling .lua.");
+}
+
+Status start_session(const std::string& path, bool dev) {
+  auto ext = extension_of(path);
+  if (ext && utf8::ascii_lower(*ext) == "pomki") {
+    if (dev) return Error::message("live-reload (`pomki dev`) only works on source projects, not .pomki bundles");
+    auto bundle = Bundle::load_from_path(path);
+    if (!bundle) return Error::message("loading bundle from " + path + ": " + bundle.error().display());
+    return session::run_bundle(std::move(*bundle));
+  }
+  auto script = resolve_script_path(path);
+  if (!script) return script.error();
+  return session::run(FsBacked::from_script_path(*script), dev);
+}
+
+Status dispatch(const Command& command) {
+  struct Visitor {
+    Status operator()(const RunCmd& c) const { return start_session(c.path, c.dev); }
+    Status operator()(const InitCmd&) const { return not_available("init"); }
+    Status operator()(const ToolsCmd&) const { return not_available("tools"); }
+    Status operator()(const TemplatesCmd&) const { return not_available("templates"); }
+    Status operator()(const ExportCmd&) const { return not_available("export"); }
+    Status operator()(const UpdateCmd&) const { return not_available("update"); }
+    Status operator()(const RefreshCmd&) const { return not_available("refresh"); }
+  };
+  return std::visit(Visitor{}, command);
+}
+
+}  // namespace cli

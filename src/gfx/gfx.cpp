@@ -1,0 +1,91 @@
+#include "gfx/gfx.hpp"
+
+#include <string>
+
+#include "gfx/palette.hpp"
+#include "gfx/sprites.hpp"
+
+namespace gfx {
+
+using palette::round_pos;
+using palette::round_px;
+
+void clear(const Context& ctx, std::int32_t color) {
+  ClearBackground(palette::color(color));
+  if (ctx.clear_color) *ctx.clear_color = color;
+}
+
+void text(const Context& ctx, const std::string& s, float x, float y, std::int32_t color) {
+  if (!ctx.font) return;
+  // raylib reads a C string, so a NUL ends the text there.
+  DrawTextEx(*ctx.font, s.c_str(), Vector2{round_pos(x), round_pos(y)}, TEXT_SIZE, 0, palette::color(color));
+}
+
+void rect(float x, float y, float w, float h, std::int32_t color) {
+  // Four one-pixel bands rather than DrawRectangleLines: GL line rasterisation
+  // may drop a corner pixel of a line loop, a band covers exactly its pixels.
+  std::int64_t x0 = round_px(x), y0 = round_px(y), ww = round_px(w), hh = round_px(h);
+  if (ww == 0 || hh == 0) return;
+  if (ww < 0) x0 += ww, ww = -ww;  // a negative size spans the other way, as the line loop did
+  if (hh < 0) y0 += hh, hh = -hh;
+  const Color c = palette::color(color);
+  auto band = [&](std::int64_t bx, std::int64_t by, std::int64_t bw, std::int64_t bh) {
+    DrawRectangleRec(Rectangle{static_cast<float>(bx), static_cast<float>(by), static_cast<float>(bw),
+                               static_cast<float>(bh)},
+                     c);
+  };
+  band(x0, y0, ww, 1);
+  if (hh > 1) band(x0, y0 + hh - 1, ww, 1);
+  if (hh > 2) {
+    band(x0, y0 + 1, 1, hh - 2);
+    if (ww > 1) band(x0 + ww - 1, y0 + 1, 1, hh - 2);
+  }
+}
+
+void rect_fill(float x, float y, float w, float h, std::int32_t color) {
+  DrawRectangle(round_px(x), round_px(y), round_px(w), round_px(h), palette::color(color));
+}
+
+void circ(float x, float y, float r, std::int32_t color) {
+  DrawCircleLines(round_px(x), round_px(y), r, palette::color(color));
+}
+
+void circ_fill(float x, float y, float r, std::int32_t color) {
+  DrawCircle(round_px(x), round_px(y), r, palette::color(color));
+}
+
+void line(float x1, float y1, float x2, float y2, std::int32_t color) {
+  DrawLine(round_px(x1), round_px(y1), round_px(x2), round_px(y2), palette::color(color));
+}
+
+void pixel(float x, float y, std::int32_t color) { DrawPixel(round_px(x), round_px(y), palette::color(color)); }
+
+void spr(const Context& ctx, std::int32_t index, float x, float y) {
+  if (!ctx.sheet) return;
+  const auto src = sprites::tile(index, ctx.sprite_size, ctx.sheet->width, ctx.sheet->height);
+  if (!src) return;
+  DrawTextureRec(*ctx.sheet, *src, Vector2{round_pos(x), round_pos(y)}, WHITE);
+}
+
+void spr_ex(const Context& ctx, std::int32_t index, float x, float y, bool flip_x, bool flip_y) {
+  if (!ctx.sheet) return;
+  const auto src = sprites::tile(index, ctx.sprite_size, ctx.sheet->width, ctx.sheet->height);
+  if (!src) return;
+  const auto s = static_cast<float>(ctx.sprite_size);
+  DrawTexturePro(*ctx.sheet, sprites::mirrored(*src, flip_x, flip_y), Rectangle{round_pos(x), round_pos(y), s, s},
+                 Vector2{0, 0}, 0, WHITE);
+}
+
+void sspr(const Context& ctx, float sx, float sy, float sw, float sh, float dx, float dy) {
+  if (!ctx.sheet) return;
+  DrawTextureRec(*ctx.sheet, Rectangle{sx, sy, sw, sh}, Vector2{round_pos(dx), round_pos(dy)}, WHITE);
+}
+
+void sspr_ex(const Context& ctx, float sx, float sy, float sw, float sh, float dx, float dy, float dw, float dh,
+             bool flip_x, bool flip_y) {
+  if (!ctx.sheet) return;
+  DrawTexturePro(*ctx.sheet, sprites::mirrored(Rectangle{sx, sy, sw, sh}, flip_x, flip_y),
+                 Rectangle{round_pos(dx), round_pos(dy), dw, dh}, Vector2{0, 0}, 0, WHITE);
+}
+
+}  // namespace gfx

@@ -1,0 +1,141 @@
+// Input sampling: keyboard, mouse and up to four gamepads turned, once per
+// frame, into the seven actions, the raw keys and the mouse in game pixels.
+// Everything the scripts and the pause menu ask within a frame is answered
+// from the one InputState value of that frame.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "input/gamepad.hpp"
+#include "input/input_device.hpp"
+#include "input/keymap.hpp"
+
+// The 75 raw keys scripts can query, in bit order: Lua name and raylib code.
+// setup_api publishes each row as a field of the `input` table.
+struct KeyConstant {
+  const char* name;
+  int code;
+};
+extern const std::array<KeyConstant, 75> KEY_CONSTANTS;
+
+namespace input {
+
+// Actions as the scripts number them; in every set of action flags action n is bit n-1.
+inline constexpr int ACTION_LEFT = 1;
+inline constexpr int ACTION_RIGHT = 2;
+inline constexpr int ACTION_UP = 3;
+inline constexpr int ACTION_DOWN = 4;
+inline constexpr int ACTION_BTN1 = 5;
+inline constexpr int ACTION_BTN2 = 6;
+inline constexpr int ACTION_BTN3 = 7;
+inline constexpr int ACTION_COUNT = 7;
+
+constexpr bool is_action(long long n) { return n >= 1 && n <= ACTION_COUNT; }
+// "LEFT" ... "BTN3"; nullptr for a number that is not an action.
+const char* action_name(int action);
+
+// One left-stick direction: axis 0 horizontal, 1 vertical; direction -1 or +1.
+struct StickAxis {
+  int axis;
+  int direction;
+};
+
+// One or two raylib gamepad buttons, in binding order.
+// The default bindings of one action.
+struct ActionBinding {
+  std::array<int, 2> keys;  // raylib key codes
+  CodeList buttons;
+  std::optional<StickAxis> stick;
+};
+
+inline constexpr std::array<ActionBinding, ACTION_COUNT> BINDINGS = {{
+    {{263, 65}, {{4}, 1}, StickAxis{0, -1}},    // LEFT: Left arrow, A; d-pad left
+    {{262, 68}, {{2}, 1}, StickAxis{0, +1}},    // RIGHT: Right arrow, D; d-pad right
+    {{265, 87}, {{1}, 1}, StickAxis{1, -1}},    // UP: Up arrow, W; d-pad up
+    {{264, 83}, {{3}, 1}, StickAxis{1, +1}},    // DOWN: Down arrow, S; d-pad down
+    {{90, 74}, {{7, 9}, 2}, std::nullopt},      // BTN1: Z, J; south, left shoulder
+    {{88, 75}, {{6, 11}, 2}, std::nullopt},     // BTN2: X, K; east, right shoulder
+    {{67, 76}, {{5, 8}, 2}, std::nullopt},      // BTN3: C, L; north, west
+}};
+
+// Nintendo pads have their south and east buttons the other way round.
+inline constexpr CodeList NINTENDO_BTN1_BUTTONS = {{6, 9}, 2};
+inline constexpr CodeList NINTENDO_BTN2_BUTTONS = {{7, 11}, 2};
+
+// The gamepad buttons of an action on a pad of this family; empty for a non-action.
+CodeList action_buttons(int action, GamepadFamily family);
+
+// Bit position of the first row with this code; none when the code is not in the table.
+std::optional<int> key_constant_index(long long code);
+
+// A set of KEY_CONSTANTS positions.
+struct KeyBits {
+  std::array<std::uint64_t, 2> words{};
+  bool test(int i) const { return i >= 0 && i < 128 && ((words[i / 64] >> (i % 64)) & 1u) != 0; }
+  void set(int i) { words[i / 64] |= std::uint64_t{1} << (i % 64); }
+};
+
+// Where the cursor lands in the game image, matching the letterboxed
+// presentation of the render target: outside 0..w-1 / 0..h-1 over the bars.
+std::array<std::int32_t, 2> window_to_game(float mx, float my, int window_w, int window_h, int game_w,
+                                           int game_h, bool pixel_perfect);
+
+// The per-action tests, on a device snapshot with the player's keymap; false for a non-action.
+bool action_down(const input_device::DeviceState& dev, const Keymap& keymap, int action);
+bool action_pressed(const input_device::DeviceState& dev, const Keymap& keymap, int action);
+
+}  // namespace input
+
+struct InputState {
+  input::KeyBits keys_down, keys_pressed, keys_released;
+  std::array<std::optional<std::string>, input::ACTION_COUNT> mapping;
+  std::uint8_t actions_down = 0, actions_pressed = 0, actions_released = 0;
+  std::array<std::int32_t, 2> mouse{};
+  std::optional<int> active_gamepad;
+  GamepadFamily family;
+  std::array<bool, 2> mouse_down{}, mouse_pressed{}, mouse_released{};
+  bool last_source_gamepad = false;
+
+  // One frame's state from a device snapshot. The previous source and pad
+  // are the only things carried over; pass false and none the first time.
+  static InputState sample(const input_device::DeviceState& dev, bool pixel_perfect, const Keymap& keymap,
+                           bool last_source_gamepad, std::optional<int> active_gamepad, int game_width,
+                           int game_height);
+  // The same on the devices as raylib reports them now. Needs an open window.
+  static InputState sample(bool pixel_perfect, const Keymap& keymap, bool last_source_gamepad,
+                           std::optional<int> active_gamepad, int game_width, int game_height);
+
+  // What the script-facing queries answer; false (or none) for values out of range.
+  bool held(long long action) const;
+  bool pressed(long long action) const;
+  bool released(long long action) const;
+  std::optional<std::string> mapping_for(long long action) const;
+  const char* last_source() const { return last_source_gamepad ? "gamepad" : "keyboard"; }
+  bool mouse_button_held(long long button) const;
+  bool mouse_button_pressed(long long button) const;
+  bool mouse_button_released(long long button) const;
+  bool key_held(long long code) const;
+  bool key_pressed(long long code) const;
+  bool key_released(long long code) const;
+};
+
+// The cursor visibility a script asked for, shared between input.set_mouse_visible
+// and the session, which applies a pending request to the real cursor once per frame.
+struct CursorRequest {
+  bool visible = true;         // what input.mouse_visible() reads back
+  std::optional<bool> pending; // show (true) or hide (false), not yet applied
+
+  void set_visible(bool v) {
+    visible = v;
+    pending = v;
+  }
+  // The pending request, cleared.
+  std::optional<bool> take() { return std::exchange(pending, std::nullopt); }
+  // Applies a pending request to the operating-system cursor. Needs an open window.
+  void apply();
+};

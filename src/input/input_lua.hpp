@@ -1,0 +1,16 @@
+// The script-facing input functions (input.held, input.mouse, ...), answering
+// from the InputState the session samples once per frame.
+#pragma once
+
+#include <lua.hpp>
+
+#include <memory>
+
+#include "base/error.hpp"
+#include "input/input.hpp"
+
+// Installs every input.* function into the global `input` table. `state` is
+// the session's shared InputState (each frame's sample is assigned into it);
+// `cursor` is the shared cursor request the session applies once per frame.
+Status register_input_api(lua_State* L, std::shared_ptr<const InputState> state,
+                          std::shared_ptr<CursorRequest> cursor);

@@ -1,0 +1,442 @@
+// The bundle: collecting a project, the ".pomki" byte layout and fused
+// executables. Parsed input is untrusted: every declared length is checked
+// against what remains before memory is committed for it.
+#include "project/bundle.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#if defined(__APPLE__)
+#include <mach-o/dyld.h>
+#endif
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <system_error>
+#include <vector>
+
+#include "base/disk.hpp"
+#include "base/utf8.hpp"
+#include "project/vfs.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* EOF_TEXT = "failed to fill whole buffer";
+
+Error os_error(int err) { return Error::message(std::error_code(err, std::system_category()).message()); }
+
+Error eof_error() { return Error::message(EOF_TEXT); }
+
+// Closes the descriptor when the scope ends.
+struct Fd {
+  int fd = -1;
+  explicit Fd(int f) : fd(f) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+  // Closes now and reports a failed close: it can carry a delayed write error.
+  Status close() {
+    const int f = fd;
+    fd = -1;
+    if (::close(f) != 0) return os_error(errno);
+    return {};
+  }
+};
+
+void put_u32(std::string& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+void put_u64(std::string& out, uint64_t v) {
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+uint64_t get_le(std::string_view bytes) {
+  uint64_t v = 0;
+  for (size_t i = bytes.size(); i-- > 0;) v = (v << 8) | static_cast<unsigned char>(bytes[i]);
+  return v;
+}
+
+Status write_all(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, std::min<size_t>(size, size_t{1} << 30));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return os_error(errno);
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return {};
+}
+
+// Reads up to `size` bytes at `offset`; answers how many arrived (fewer only at end of file).
+Result<size_t> pread_full(int fd, char* data, size_t size, off_t offset) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd, data + done, size - done, offset + static_cast<off_t>(done));
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return os_error(errno);
+    }
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+Error reading_error(const fs::path& path, const std::error_code& ec) {
+  return Error::message("reading " + utf8::lossy(path.string()) + ": " + ec.message());
+}
+
+Result<std::string> read_whole_file(const fs::path& path) {
+  std::error_code ec;
+  auto bytes = disk::read_whole(path, ec);
+  if (!bytes) return reading_error(path, ec);
+  return std::move(*bytes);
+}
+
+// Where the parser's bytes come from.
+class Source {
+ public:
+  virtual ~Source() = default;
+  // Appends exactly n bytes to out, or fails with the end-of-file or an I/O error.
+  virtual Status take(uint64_t n, std::string& out) = 0;
+};
+
+class MemorySource final : public Source {
+ public:
+  explicit MemorySource(Bundle::Cursor& cursor) : c_(cursor) {}
+  Status take(uint64_t n, std::string& out) override {
+    const size_t pos = std::min(c_.pos, c_.bytes.size());
+    if (n > c_.bytes.size() - pos) return eof_error();
+    out.append(c_.bytes.data() + pos, static_cast<size_t>(n));
+    c_.pos = pos + static_cast<size_t>(n);
+    return {};
+  }
+
+ private:
+  Bundle::Cursor& c_;
+};
+
+// Reads the file field by field through a small buffer of its own. For a
+// regular file a length past the end fails before anything is allocated;
+// other files grow the output only as bytes actually arrive.
+class FileSource final : public Source {
+ public:
+  explicit FileSource(int fd) : fd_(fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) size_ = static_cast<uint64_t>(st.st_size);
+  }
+
+  Status take(uint64_t n, std::string& out) override {
+    if (size_ && n > (*size_ > consumed_ ? *size_ - consumed_ : 0)) return eof_error();
+    if (size_) out.reserve(out.size() + static_cast<size_t>(n));
+    while (n > 0) {
+      if (begin_ == end_) {
+        if (Status s = refill(); !s) return s;
+        if (begin_ == end_) return eof_error();
+      }
+      const size_t chunk = static_cast<size_t>(std::min<uint64_t>(n, end_ - begin_));
+      out.append(buf_.data() + begin_, chunk);
+      begin_ += chunk;
+      consumed_ += chunk;
+      n -= chunk;
+    }
+    return {};
+  }
+
+ private:
+  Status refill() {
+    begin_ = end_ = 0;
+    while (true) {
+      const ssize_t r = ::read(fd_, buf_.data(), buf_.size());
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) return os_error(errno);
+      end_ = static_cast<size_t>(r);
+      return {};
+    }
+  }
+
+  int fd_;
+  std::optional<uint64_t> size_;
+  uint64_t consumed_ = 0;
+  std::vector<char> buf_ = std::vector<char>(size_t{1} << 16);
+  size_t begin_ = 0, end_ = 0;
+};
+
+Result<uint64_t> take_le(Source& src, size_t width, std::string& scratch) {
+  scratch.clear();
+  if (Status s = src.take(width, scratch); !s) return s.error();
+  return get_le(scratch);
+}
+
+Result<Bundle> parse(Source& src) {
+  std::string scratch;
+  if (Status s = src.take(bundle::MAGIC.size(), scratch); !s) return s.error();
+  if (scratch != bundle::MAGIC) return Error::message("not a pomki bundle");
+  auto version = take_le(src, 4, scratch);
+  if (!version) return version.error();
+  if (*version != bundle::VERSION) return Error::message("unsupported bundle version " + std::to_string(*version));
+  auto count = take_le(src, 4, scratch);
+  if (!count) return count.error();
+
+  Bundle bundle;
+  for (uint64_t i = 0; i < *count; ++i) {
+    auto name_len = take_le(src, 4, scratch);
+    if (!name_len) return name_len.error();
+    std::string name;
+    if (Status s = src.take(*name_len, name); !s) return s.error();
+    if (!utf8::valid(name)) return Error::message("non-utf8 file name in bundle");
+    auto data_len = take_le(src, 8, scratch);
+    if (!data_len) return data_len.error();
+    std::string data;
+    if (Status s = src.take(*data_len, data); !s) return s.error();
+    bundle.insert(std::move(name), std::move(data));
+  }
+  return bundle;
+}
+
+Status check_representable(const Bundle& b) {
+  if (b.size() > UINT32_MAX) return Error::message("too many entries for a bundle");
+  for (const auto& [name, data] : b.entries())
+    if (name.size() > UINT32_MAX) return Error::message("entry name too long for a bundle");
+  return {};
+}
+
+// One directory level of the project: the file names that `keep` accepts, by extension.
+template <class Keep>
+Status collect_dir(Bundle& bundle, const fs::path& project, const char* dir_name, Keep&& keep) {
+  const fs::path dir = project / dir_name;
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) return {};
+  const std::vector<disk::DirItem> items = disk::list_dir(dir, ec);
+  if (ec) return Error::message("listing " + utf8::lossy(dir.string()) + ": " + ec.message());
+  for (const disk::DirItem& item : items) {
+    if (!item.parts.extension || !keep(std::string_view(*item.parts.extension))) continue;
+    auto bytes = read_whole_file(item.full);
+    if (!bytes) return bytes.error();
+    bundle.insert(std::string(dir_name) + "/" + item.full.filename().string(), std::move(*bytes));
+  }
+  return {};
+}
+
+std::optional<fs::path> canonical_or_none(const fs::path& p) {
+  std::error_code ec;
+  fs::path c = fs::canonical(p, ec);
+  if (ec) return std::nullopt;
+  return c;
+}
+
+std::optional<fs::path> current_exe() {
+#if defined(__linux__)
+  return fs::path("/proc/self/exe");
+#elif defined(__APPLE__)
+  uint32_t size = 0;
+  _NSGetExecutablePath(nullptr, &size);
+  std::string buf(size, '\0');
+  if (_NSGetExecutablePath(buf.data(), &size) != 0) return std::nullopt;
+  return fs::path(buf.c_str());
+#else
+  return std::nullopt;
+#endif
+}
+
+}  // namespace
+
+void Bundle::insert(std::string name, std::string bytes) { entries_.insert_or_assign(std::move(name), std::move(bytes)); }
+
+const std::string* Bundle::find(std::string_view name) const {
+  const auto it = entries_.find(name);
+  return it == entries_.end() ? nullptr : &it->second;
+}
+
+uint64_t Bundle::total_bytes() const {
+  uint64_t total = 0;
+  for (const auto& [name, data] : entries_) total += data.size();
+  return total;
+}
+
+Result<Bundle> Bundle::from_project(const fs::path& main_script) {
+  fs::path project = main_script.parent_path();
+  if (project.empty()) project = ".";
+
+  Bundle bundle;
+  auto main_bytes = read_whole_file(main_script);
+  if (!main_bytes) return main_bytes.error();
+  bundle.insert("main.lua", std::move(*main_bytes));
+
+  const auto main_canonical = canonical_or_none(main_script);
+  std::vector<std::pair<std::string, fs::path>> lua_files;
+  vfs::for_each_lua_file(project, lua_files);
+  for (const auto& [rel, full] : lua_files) {
+    if (canonical_or_none(full) == main_canonical) continue;
+    // "main.lua" is the chosen entry script's name in the bundle; a sibling
+    // main.lua beside a differently named entry script must not replace it.
+    if (rel == "main.lua") continue;
+    auto bytes = read_whole_file(full);
+    if (!bytes) return bytes.error();
+    if (vfs::is_meta_chunk(*bytes)) continue;
+    bundle.insert(rel, std::move(*bytes));
+  }
+
+  std::error_code ec;
+  if (fs::is_regular_file(project / "sprites.png", ec)) {
+    auto bytes = read_whole_file(project / "sprites.png");
+    if (!bytes) return bytes.error();
+    bundle.insert("sprites.png", std::move(*bytes));
+  }
+  if (Status s = collect_dir(bundle, project, "sfx", [](std::string_view ext) { return ext == "wav"; }); !s)
+    return s.error();
+  if (Status s = collect_dir(bundle, project, "shaders",
+                             [](std::string_view ext) { return ext == "fs" || ext == "vs"; });
+      !s)
+    return s.error();
+  if (Status s = collect_dir(bundle, project, "music",
+                             [](std::string_view ext) { return vfs::music_extension(ext).has_value(); });
+      !s)
+    return s.error();
+  return bundle;
+}
+
+Status Bundle::serialize(const std::function<Status(std::string_view)>& sink) const {
+  if (Status s = check_representable(*this); !s) return s;
+  std::string field;
+  field.append(bundle::MAGIC);
+  put_u32(field, bundle::VERSION);
+  put_u32(field, static_cast<uint32_t>(entries_.size()));
+  if (Status s = sink(field); !s) return s;
+  for (const auto& [name, data] : entries_) {
+    field.clear();
+    put_u32(field, static_cast<uint32_t>(name.size()));
+    if (Status s = sink(field); !s) return s;
+    if (Status s = sink(name); !s) return s;
+    field.clear();
+    put_u64(field, data.size());
+    if (Status s = sink(field); !s) return s;
+    if (Status s = sink(data); !s) return s;
+  }
+  return {};
+}
+
+Status Bundle::serialize(std::string& out) const {
+  size_t total = bundle::HEADER_SIZE;
+  for (const auto& [name, data] : entries_) total += 12 + name.size() + data.size();
+  out.reserve(out.size() + total);
+  return serialize([&](std::string_view bytes) -> Status {
+    out.append(bytes);
+    return {};
+  });
+}
+
+Status Bundle::serialize(int fd) const {
+  return serialize([&](std::string_view bytes) { return write_all(fd, bytes.data(), bytes.size()); });
+}
+
+std::string Bundle::to_bytes() const {
+  std::string out;
+  (void)serialize(out);  // only fails for sizes no in-memory bundle reaches
+  return out;
+}
+
+Result<Bundle> Bundle::deserialize(Cursor& cursor) {
+  MemorySource src(cursor);
+  return parse(src);
+}
+
+Result<Bundle> Bundle::deserialize(std::string_view bytes) {
+  Cursor cursor{bytes, 0};
+  return deserialize(cursor);
+}
+
+Status Bundle::write_to_path(const fs::path& path) const {
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (fd.fd < 0) return os_error(errno);
+  if (Status s = serialize(fd.fd); !s) return s;
+  return fd.close();
+}
+
+Result<Bundle> Bundle::load_from_path(const fs::path& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.fd < 0) return os_error(errno);
+  FileSource src(fd.fd);
+  return parse(src);
+}
+
+std::optional<Bundle> Bundle::load_from_current_exe() {
+  const auto exe = current_exe();
+  if (!exe) return std::nullopt;
+  return load_fused(*exe);
+}
+
+std::optional<Bundle> Bundle::load_fused(const fs::path& exe) {
+  Fd fd(::open(exe.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd.fd, &st) != 0 || st.st_size < 0) return std::nullopt;
+  const uint64_t file_size = static_cast<uint64_t>(st.st_size);
+  if (file_size < bundle::TRAILER_SIZE) return std::nullopt;
+
+  std::array<char, bundle::TRAILER_SIZE> trailer{};
+  auto got = pread_full(fd.fd, trailer.data(), trailer.size(), static_cast<off_t>(file_size - bundle::TRAILER_SIZE));
+  if (!got || *got != trailer.size()) return std::nullopt;
+  const std::string_view view(trailer.data(), trailer.size());
+  if (view.substr(8) != bundle::TRAILER_MAGIC) return std::nullopt;
+  const uint64_t len = get_le(view.substr(0, 8));
+  // At least one byte of runtime precedes the bundle.
+  if (len >= file_size - bundle::TRAILER_SIZE) return std::nullopt;
+
+  std::string bytes(static_cast<size_t>(len), '\0');
+  const uint64_t offset = file_size - bundle::TRAILER_SIZE - len;
+  got = pread_full(fd.fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+  if (!got || *got != bytes.size()) return std::nullopt;
+  auto parsed = deserialize(bytes);
+  if (!parsed) return std::nullopt;
+  return std::move(*parsed);
+}
+
+Status Bundle::fuse(const fs::path& runtime, const fs::path& output) const {
+  Fd in(::open(runtime.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.fd < 0) return os_error(errno);
+  // A fresh file rather than rewriting the old one in place: a running copy of
+  // the output ("text file busy"), a read-only old output, or the runtime
+  // itself being the output all still work.
+  if (::unlink(output.c_str()) != 0 && errno != ENOENT && errno != EISDIR) return os_error(errno);
+  Fd out(::open(output.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0755));
+  if (out.fd < 0) return os_error(errno);
+
+  const auto fail = [&](Error e) -> Status {
+    ::unlink(output.c_str());
+    return e;
+  };
+  std::vector<char> buf(size_t{1} << 20);
+  while (true) {
+    const ssize_t n = ::read(in.fd, buf.data(), buf.size());
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(os_error(errno));
+    }
+    if (Status s = write_all(out.fd, buf.data(), static_cast<size_t>(n)); !s) return fail(s.error());
+  }
+
+  struct stat before {};
+  if (::fstat(out.fd, &before) != 0) return fail(os_error(errno));
+  if (Status s = serialize(out.fd); !s) return fail(s.error());
+  struct stat after {};
+  if (::fstat(out.fd, &after) != 0) return fail(os_error(errno));
+  std::string trailer;
+  put_u64(trailer, static_cast<uint64_t>(after.st_size - before.st_size));
+  trailer.append(bundle::TRAILER_MAGIC);
+  if (Status s = write_all(out.fd, trailer.data(), trailer.size()); !s) return fail(s.error());
+  if (::fchmod(out.fd, 0755) != 0) return fail(os_error(errno));
+  if (Status s = out.close(); !s) return fail(s.error());
+  return {};
+}

@@ -1,0 +1,153 @@
+#include "script/api.hpp"
+
+#include <fmt/format.h>
+
+#include "script/config.hpp"
+#include "base/embedded.hpp"
+#include "input/input.hpp"
+#include "base/msg.hpp"
+#include "gfx/palette.hpp"
+#include "script/preprocess.hpp"
+
+namespace api {
+
+namespace {
+
+// Compiles and runs an embedded chunk, leaving its first result.
+Status run_embedded(lua_State* L, std::string_view path, const std::string& chunk_name) {
+  auto src = embedded::find(path);
+  if (!src) return Error::lua(fmt::format("embedded source {} missing from the build", path));
+  if (auto s = lua::load(L, preprocess(*src), chunk_name); !s) return s;
+  return lua::pcall(L, 0, 1);
+}
+
+void set_int(lua_State* L, const char* key, lua_Integer v) {
+  lua_pushinteger(L, v);
+  lua_setfield(L, -2, key);
+}
+
+// The placeholder until the font exists: any text measures 0 by 0.
+int measure_text_placeholder(lua_State* L) {
+  (void)lua::check<std::string>(L, 1, "pomki.measure_text");
+  lua_pushinteger(L, 0);
+  lua_pushinteger(L, 0);
+  return 2;
+}
+
+}  // namespace
+
+Status setup_api(lua_State* L, bool dev) {
+  lua::StackGuard guard(L);
+
+  if (auto s = run_embedded(L, "lua/wrap.lua", "=pomki/wrap.lua"); !s) return s;
+  lua_setglobal(L, "_pomki_wrap");
+
+  lua_createtable(L, 0, 16);
+  for (int i = 0; i < palette::COUNT; ++i) set_int(L, palette::entries()[i].name, i);
+  lua_setglobal(L, "gfx");
+
+  lua_createtable(L, 0, 7 + 2 + 75 + 2);
+  for (int a = 1; a <= input::ACTION_COUNT; ++a) set_int(L, input::action_name(a), a);
+  set_int(L, "MOUSE_LEFT", 0);
+  set_int(L, "MOUSE_RIGHT", 1);
+  for (const KeyConstant& k : KEY_CONSTANTS) set_int(L, k.name, k.code);
+  lua_pushliteral(L, "keyboard");
+  lua_setfield(L, -2, "SOURCE_KEYBOARD");
+  lua_pushliteral(L, "gamepad");
+  lua_setfield(L, -2, "SOURCE_GAMEPAD");
+  lua_setglobal(L, "input");
+
+  lua_newtable(L);
+  lua_setglobal(L, "sfx");
+  lua_newtable(L);
+  lua_setglobal(L, "music");
+
+  // The defaults until the game's own configuration is read.
+  const Config defaults;
+  lua_newtable(L);
+  lua_pushnumber(L, defaults.game_width);
+  lua_setfield(L, -2, "GAME_W");
+  lua_pushnumber(L, defaults.game_height);
+  lua_setfield(L, -2, "GAME_H");
+  set_int(L, "SPRITE_SIZE", defaults.sprite_size);
+  lua_pushboolean(L, dev);
+  lua_setfield(L, -2, "IS_DEV");
+  lua_pushnumber(L, 0.0);
+  lua_setfield(L, -2, "elapsed");
+  lua::push_function(L, "pomki.measure_text", measure_text_placeholder);
+  lua_setfield(L, -2, "measure_text");
+  lua_setglobal(L, "pomki");
+
+  if (auto s = run_embedded(L, "lua/util.lua", "pomki/util.lua"); !s) return s;
+  lua_setglobal(L, "util");
+  return {};
+}
+
+Status wrap(lua_State* L, std::string_view name, Types types) {
+  // Stack: raw. Call _pomki_wrap(raw, name, types...).
+  int raw = lua_gettop(L);
+  lua::raw_get_global(L, "_pomki_wrap");
+  if (!lua_isfunction(L, -1)) {
+    Error e = Error::lua(lua::conversion_text(lua::type_of(L, -1), "function"));
+    lua_settop(L, raw - 1);
+    return e;
+  }
+  lua_pushvalue(L, raw);
+  lua::push(L, name);
+  for (std::string_view t : types) lua::push(L, t);
+  Status s = lua::pcall(L, 2 + static_cast<int>(types.size()), 1);
+  lua_remove(L, raw);
+  if (!s) return s;
+  return {};
+}
+
+Status store_in_global_table(lua_State* L, const char* table, const char* field) {
+  // Stack: value.
+  if (auto s = lua::push_global_table(L, table); !s) {
+    lua_pop(L, 1);
+    return s;
+  }
+  lua_insert(L, -2);
+  // Raw: a script's __newindex on the table cannot fail an install.
+  lua_pushstring(L, field);
+  lua_insert(L, -2);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+  return {};
+}
+
+Status Scope::finish_bind(const char* table, const char* field, const std::string& name, Types types) {
+  Status s = wrap(state(), name, types);
+  if (s) s = store_in_global_table(state(), table, field);
+  if (!s) failure_ = s.error();
+  return s;
+}
+
+Status Scope::call(const lua::Ref& fn, double dt) {
+  if (failure_) return *failure_;
+  lua_State* L = state();
+  fn.push();
+  lua_pushnumber(L, dt);
+  return lua::pcall(L, 1, 0);
+}
+
+Status Scope::call_global(const char* name, double dt) {
+  if (failure_) return *failure_;
+  lua_State* L = state();
+  if (lua::raw_get_global(L, name) != LUA_TFUNCTION) {
+    lua_pop(L, 1);
+    return {};
+  }
+  lua_pushnumber(L, dt);
+  return lua::pcall(L, 1, 0);
+}
+
+void record_err(std::string_view label, const Status& outcome, std::optional<std::string>& last_error) {
+  if (outcome) return;
+  std::string text = fmt::format("{}: {}", label, outcome.error().display());
+  if (last_error && *last_error == text) return;
+  msg::err("{}", text);
+  last_error = std::move(text);
+}
+
+}  // namespace api

@@ -1,0 +1,153 @@
+// The script-facing API: the global tables of a fresh state, the
+// argument-checking wrapper every engine function goes through, the
+// per-frame update and draw scopes, and the capture of callback errors.
+//
+// Installing a permanent function (from register_*_api in a *_lua.cpp):
+//
+//   Status s = api::set_function(L, "music", "play",
+//                                [lib](std::string name) { lib->start(name, false); });
+//   if (!s) return s;
+//
+// The declared Lua types come from the parameter types (numbers for integers
+// and floats, "boolean", "string"). Functions taking the raw state, or
+// arguments of any type, declare them by hand: set_function(L, "pomki",
+// "save", {"table"}, raw).
+//
+// Binding into a scope (the session builds one per callback, each module
+// binds its functions, then the session runs the callback):
+//
+//   // gfx_lua.cpp
+//   Status gfx::bind_draw_functions(api::Scope& scope, DrawContext& ctx) {
+//     if (auto s = scope.bind("gfx", "clear", [&ctx](std::int32_t c) { ... }); !s) return s;
+//     ...
+//   }
+//   // session.cpp, once per frame
+//   api::Scope scope(L);
+//   (void)gfx::bind_draw_functions(scope, ctx);   // a failed bind is kept by the scope
+//   (void)sfx::bind_play(scope, sfx_library);
+//   api::record_err("_draw", scope.call(draw_ref, dt), last_error);
+//   // scope destroyed here: every function bound in it is now invalid
+//
+// Scope::bind looks the table up afresh (so a script that replaced `gfx`
+// gets the functions in its new table), creates the scoped engine function,
+// wraps it through `_pomki_wrap` with the name "table.name", and stores it.
+// The first failure of a bind is kept: Scope::call then returns it without
+// calling the callback.
+#pragma once
+
+#include <lua.hpp>
+
+#include <array>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.hpp"
+#include "script/lua_bind.hpp"
+
+namespace api {
+
+using Types = std::span<const std::string_view>;
+
+namespace detail {
+
+template <class Args>
+struct DeclaredTypes;
+template <class... A>
+struct DeclaredTypes<std::tuple<A...>> {
+  static constexpr std::array<std::string_view, sizeof...(A)> value{lua::Convert<A>::lua_type...};
+};
+template <class... A>
+struct DeclaredTypes<std::tuple<lua_State*, A...>> : DeclaredTypes<std::tuple<A...>> {};
+
+// The Lua types the wrapper checks for f's parameters, in order.
+template <class F>
+constexpr Types declared_types() {
+  return DeclaredTypes<typename lua::detail::SignatureOf<F>::Args>::value;
+}
+
+inline Types types_of(std::initializer_list<std::string_view> types) { return Types(types.begin(), types.size()); }
+
+}  // namespace detail
+
+// Creates, in this order: _pomki_wrap (from "=pomki/wrap.lua"), gfx with the
+// COLOR_* constants, input with its constants, empty sfx and music, the
+// engine table pomki (IS_DEV = dev) with the placeholder measure_text, and
+// util (from "pomki/util.lua"). Returns the first Lua error met.
+Status setup_api(lua_State* L, bool dev);
+
+// Pops the function on top of the stack and pushes what the global
+// `_pomki_wrap` (looked up now) gives for (function, name, types...). On
+// failure the function is popped and nothing is pushed.
+Status wrap(lua_State* L, std::string_view name, Types types);
+
+// Stores the value on top of the stack (popped) as field `field` of the
+// global table `table`. Fails with a conversion error when the global is
+// not a table.
+Status store_in_global_table(lua_State* L, const char* table, const char* field);
+
+// Creates f (see lua::push_function), wraps it under "table.field" with the
+// declared types and stores it as the global table's field.
+template <class F>
+Status set_function(lua_State* L, const char* table, const char* field, Types types, F f) {
+  std::string name = std::string(table) + "." + field;
+  lua::push_function(L, name, std::move(f));
+  if (auto s = wrap(L, name, types); !s) return s;
+  return store_in_global_table(L, table, field);
+}
+template <class F>
+Status set_function(lua_State* L, const char* table, const char* field,
+                    std::initializer_list<std::string_view> types, F f) {
+  return set_function(L, table, field, detail::types_of(types), std::move(f));
+}
+// The same with the types declared by f's parameters.
+template <class F>
+Status set_function(lua_State* L, const char* table, const char* field, F f) {
+  return set_function(L, table, field, detail::declared_types<F>(), std::move(f));
+}
+
+// One update or draw scope. Functions bound in it are invalid once it ends.
+class Scope {
+ public:
+  explicit Scope(lua_State* L) : inner_(L) {}
+
+  template <class F>
+  Status bind(const char* table, const char* field, Types types, F f) {
+    if (failure_) return *failure_;
+    std::string name = std::string(table) + "." + field;
+    inner_.push_function(name, std::move(f));
+    return finish_bind(table, field, name, types);
+  }
+  template <class F>
+  Status bind(const char* table, const char* field, std::initializer_list<std::string_view> types, F f) {
+    return bind(table, field, detail::types_of(types), std::move(f));
+  }
+  // The same with the types declared by f's parameters.
+  template <class F>
+  Status bind(const char* table, const char* field, F f) {
+    return bind(table, field, detail::declared_types<F>(), std::move(f));
+  }
+
+  // Calls fn (a function reference) with dt. Returns the first failed bind
+  // instead, without calling; otherwise the callback's outcome.
+  Status call(const lua::Ref& fn, double dt);
+  // The same for the global function `name` (absent or not a function: success, nothing called).
+  Status call_global(const char* name, double dt);
+
+  lua_State* state() const { return inner_.state(); }
+
+ private:
+  Status finish_bind(const char* table, const char* field, const std::string& name, Types types);
+  lua::Scope inner_;
+  std::optional<Error> failure_;
+};
+
+// The outcome of one callback run: on failure "{label}: {error}" is printed
+// through msg::err and stored in last_error, unless last_error already holds
+// exactly that text. Success changes nothing.
+void record_err(std::string_view label, const Status& outcome, std::optional<std::string>& last_error);
+
+}  // namespace api

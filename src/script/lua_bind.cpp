@@ -1,0 +1,345 @@
+#include "script/lua_bind.hpp"
+
+#include <fmt/format.h>
+
+#include <exception>
+#include <new>
+
+namespace lua {
+
+namespace {
+
+constexpr const char* kEngineErrorMeta = "pomki.engine_error";
+constexpr const char* kCallbackMeta = "pomki.callback";
+
+// The value of an error raised inside an engine function. `traceback` is
+// filled in by the traceback handler on its way to the top level.
+struct EngineError {
+  std::string cause;
+  std::optional<std::string> traceback;
+};
+
+struct Callback {
+  RawFunction fn;
+  bool alive = true;
+};
+
+template <class T>
+int destroy(lua_State* L) {
+  static_cast<T*>(lua_touserdata(L, 1))->~T();
+  return 0;
+}
+
+int engine_error_tostring(lua_State* L) {
+  auto* e = static_cast<EngineError*>(luaL_checkudata(L, 1, kEngineErrorMeta));
+  push(L, e->cause);
+  return 1;
+}
+
+void push_engine_error(lua_State* L, std::string cause, std::optional<std::string> traceback) {
+  void* mem = lua_newuserdatauv(L, sizeof(EngineError), 0);
+  new (mem) EngineError{std::move(cause), std::move(traceback)};
+  if (luaL_newmetatable(L, kEngineErrorMeta)) {
+    lua_pushcfunction(L, destroy<EngineError>);
+    lua_setfield(L, -2, "__gc");
+    lua_pushcfunction(L, engine_error_tostring);
+    lua_setfield(L, -2, "__tostring");
+    lua_pushliteral(L, "engine error");
+    lua_setfield(L, -2, "__name");
+  }
+  lua_setmetatable(L, -2);
+}
+
+EngineError* as_engine_error(lua_State* L, int idx) {
+  return static_cast<EngineError*>(luaL_testudata(L, idx, kEngineErrorMeta));
+}
+
+std::string rtrim(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+// Message handler of lua::pcall: adds the traceback to every error.
+int traceback_handler(lua_State* L) {
+  if (EngineError* e = as_engine_error(L, 1)) {
+    if (e->traceback) return 1;  // already carries one (a nested protected call)
+    luaL_traceback(L, L, nullptr, 1);
+    std::string tb = rtrim(lua_tostring(L, -1));
+    std::string cause = e->cause;
+    push_engine_error(L, std::move(cause), std::move(tb));
+    return 1;
+  }
+  const char* msg = nullptr;
+  if (lua_type(L, 1) == LUA_TSTRING || lua_type(L, 1) == LUA_TNUMBER) {
+    msg = lua_tostring(L, 1);
+  } else if (luaL_callmeta(L, 1, "__tostring") && lua_type(L, -1) == LUA_TSTRING) {
+    msg = lua_tostring(L, -1);
+  } else {
+    msg = lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
+  }
+  luaL_traceback(L, L, msg, 1);
+  return 1;
+}
+
+int trampoline(lua_State* L) {
+  auto* cb = static_cast<Callback*>(lua_touserdata(L, lua_upvalueindex(1)));
+  if (!cb->alive) raise(L, kDestructedCallback);
+  std::string failure;
+  try {
+    return cb->fn(L);
+  } catch (const std::exception& e) {
+    // Lua's own errors are not std::exception and pass through untouched.
+    failure = e.what();
+  }
+  raise(L, failure);
+}
+
+void push_callback(lua_State* L, RawFunction fn) {
+  void* mem = lua_newuserdatauv(L, sizeof(Callback), 0);
+  new (mem) Callback{std::move(fn), true};
+  if (luaL_newmetatable(L, kCallbackMeta)) {
+    lua_pushcfunction(L, destroy<Callback>);
+    lua_setfield(L, -2, "__gc");
+    lua_pushliteral(L, "engine function");
+    lua_setfield(L, -2, "__name");
+    lua_pushboolean(L, 0);
+    lua_setfield(L, -2, "__metatable");
+  }
+  lua_setmetatable(L, -2);
+  lua_pushcclosure(L, trampoline, 1);
+}
+
+// The number at idx (a number or a numeric string), integer or float.
+struct Numeric {
+  bool is_int = false;
+  lua_Integer i = 0;
+  double d = 0;
+};
+
+std::optional<Numeric> numeric(lua_State* L, int idx) {
+  int t = lua_type(L, idx);
+  if (t == LUA_TNUMBER) {
+    if (lua_isinteger(L, idx)) return Numeric{true, lua_tointeger(L, idx), 0};
+    return Numeric{false, 0, lua_tonumber(L, idx)};
+  }
+  if (t != LUA_TSTRING) return std::nullopt;
+  size_t len = 0;
+  const char* s = lua_tolstring(L, idx, &len);
+  size_t used = lua_stringtonumber(L, s);
+  if (used == 0) return std::nullopt;
+  if (used != len + 1) {  // a zero byte ends the text early: not a number
+    lua_pop(L, 1);
+    return std::nullopt;
+  }
+  Numeric n;
+  if (lua_isinteger(L, -1)) {
+    n.is_int = true;
+    n.i = lua_tointeger(L, -1);
+  } else {
+    n.d = lua_tonumber(L, -1);
+  }
+  lua_pop(L, 1);
+  return n;
+}
+
+Error conversion_error(lua_State* L, int idx, std::string_view to, std::string_view detail = {}) {
+  return Error::lua(conversion_text(type_of(L, idx), to, detail));
+}
+
+}  // namespace
+
+void raise(lua_State* L, std::string_view cause) {
+  // A cause that already carries a traceback comes from a nested protected
+  // call: keep its innermost cause only, the new traceback replaces it.
+  if (auto tb = cause.find("\nstack traceback:\n"); tb != std::string_view::npos) cause = cause.substr(0, tb);
+  push_engine_error(L, std::string(cause), std::nullopt);
+  lua_error(L);
+  std::terminate();  // lua_error never returns
+}
+
+std::string conversion_text(std::string_view from, std::string_view to, std::string_view detail) {
+  if (detail.empty()) return fmt::format("error converting Lua {} to {}", from, to);
+  return fmt::format("error converting Lua {} to {} ({})", from, to, detail);
+}
+
+std::string bad_argument_text(int pos, std::string_view fname, std::string_view cause) {
+  if (fname.empty()) return fmt::format("bad argument #{}: {}", pos, cause);
+  return fmt::format("bad argument #{} to `{}`: {}", pos, fname, cause);
+}
+
+std::string error_text(lua_State* L, int status, int idx) {
+  idx = lua_absindex(L, idx);
+  if (EngineError* e = as_engine_error(L, idx)) {
+    if (e->traceback) return fmt::format("{}\n{}\n", e->cause, *e->traceback);
+    return e->cause;
+  }
+  std::string msg;
+  if (lua_type(L, idx) == LUA_TSTRING || lua_type(L, idx) == LUA_TNUMBER) {
+    size_t len = 0;
+    lua_pushvalue(L, idx);
+    const char* s = lua_tolstring(L, -1, &len);
+    msg.assign(s, len);
+    lua_pop(L, 1);
+  } else {
+    msg = fmt::format("(error object is a {} value)", type_of(L, idx));
+  }
+  switch (status) {
+    case LUA_ERRSYNTAX: return "syntax error: " + msg;
+    case LUA_ERRMEM: return "memory error: " + msg;
+    case LUA_ERRERR: return "error in error handling: " + msg;
+    default: return "runtime error: " + msg;
+  }
+}
+
+Status load(lua_State* L, std::string_view source, const std::string& chunk_name) {
+  // Text only: precompiled chunks can crash the interpreter.
+  int status = luaL_loadbufferx(L, source.data(), source.size(), chunk_name.c_str(), "t");
+  if (status == LUA_OK) return {};
+  std::string text = error_text(L, status, -1);
+  lua_pop(L, 1);
+  return Error::lua(std::move(text));
+}
+
+Status pcall(lua_State* L, int nargs, int nresults) {
+  int base = lua_gettop(L) - nargs;  // index of the function
+  lua_pushcfunction(L, traceback_handler);
+  lua_insert(L, base);
+  int status = lua_pcall(L, nargs, nresults, base);
+  if (status == LUA_OK) {
+    lua_remove(L, base);
+    return {};
+  }
+  std::string text = error_text(L, status, -1);
+  lua_settop(L, base - 1);
+  return Error::lua(std::move(text));
+}
+
+namespace {
+int protected_body(lua_State* L) {
+  auto* body = static_cast<const std::function<int(lua_State*)>*>(lua_touserdata(L, 1));
+  lua_remove(L, 1);
+  return (*body)(L);
+}
+}  // namespace
+
+Status protect(lua_State* L, int nargs, const std::function<int(lua_State*)>& body) {
+  lua_pushcfunction(L, protected_body);
+  lua_pushlightuserdata(L, const_cast<std::function<int(lua_State*)>*>(&body));
+  lua_rotate(L, -(nargs + 2), 2);  // function, body, args...
+  return pcall(L, nargs + 1, LUA_MULTRET);
+}
+
+Result<long long> to_integer(lua_State* L, int idx, long long lo, long long hi, std::string_view to) {
+  auto n = numeric(L, idx);
+  if (!n) return conversion_error(L, idx, to);
+  long long v = 0;
+  if (n->is_int) {
+    v = n->i;
+  } else {
+    double d = std::trunc(n->d);
+    // 2^63 is exact as a double; NaN fails both comparisons.
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return conversion_error(L, idx, to, "out of range");
+    v = static_cast<long long>(d);
+  }
+  if (v < lo || v > hi) return conversion_error(L, idx, to, "out of range");
+  return v;
+}
+
+Result<unsigned long long> to_unsigned(lua_State* L, int idx, unsigned long long hi, std::string_view to) {
+  auto n = numeric(L, idx);
+  if (!n) return conversion_error(L, idx, to);
+  unsigned long long v = 0;
+  if (n->is_int) {
+    if (n->i < 0) return conversion_error(L, idx, to, "out of range");
+    v = static_cast<unsigned long long>(n->i);
+  } else {
+    double d = std::trunc(n->d);
+    if (!(d >= 0.0 && d < 18446744073709551616.0)) return conversion_error(L, idx, to, "out of range");
+    v = static_cast<unsigned long long>(d);
+  }
+  if (v > hi) return conversion_error(L, idx, to, "out of range");
+  return v;
+}
+
+Result<double> to_number(lua_State* L, int idx, std::string_view to) {
+  auto n = numeric(L, idx);
+  if (!n) return conversion_error(L, idx, to);
+  return n->is_int ? static_cast<double>(n->i) : n->d;
+}
+
+Result<std::string> to_string(lua_State* L, int idx) {
+  int t = lua_type(L, idx);
+  if (t != LUA_TSTRING && t != LUA_TNUMBER) return conversion_error(L, idx, "string");
+  // Convert a copy: lua_tolstring turns a number into a string in place.
+  lua_pushvalue(L, idx);
+  size_t len = 0;
+  const char* s = lua_tolstring(L, -1, &len);
+  std::string out(s, len);
+  lua_pop(L, 1);
+  return out;
+}
+
+Ref Ref::pop(lua_State* L) {
+  Ref r;
+  r.L_ = L;
+  r.ref_ = luaL_ref(L, LUA_REGISTRYINDEX);
+  return r;
+}
+
+Ref& Ref::operator=(Ref&& o) noexcept {
+  if (this != &o) {
+    reset();
+    L_ = std::exchange(o.L_, nullptr);
+    ref_ = std::exchange(o.ref_, LUA_NOREF);
+  }
+  return *this;
+}
+
+void Ref::push() const {
+  if (valid()) lua_rawgeti(L_, LUA_REGISTRYINDEX, ref_);
+  else lua_pushnil(L_);
+}
+
+void Ref::reset() {
+  if (L_ && ref_ != LUA_NOREF && ref_ != LUA_REFNIL) luaL_unref(L_, LUA_REGISTRYINDEX, ref_);
+  L_ = nullptr;
+  ref_ = LUA_NOREF;
+}
+
+void push_raw_function(lua_State* L, RawFunction fn) { push_callback(L, std::move(fn)); }
+
+void Scope::push_raw(RawFunction fn) {
+  push_callback(L_, std::move(fn));
+  lua_getupvalue(L_, -1, 1);
+  callbacks_.push_back(Ref::pop(L_));
+}
+
+void Scope::end() {
+  for (Ref& r : callbacks_) {
+    r.push();
+    if (auto* cb = static_cast<Callback*>(lua_touserdata(L_, -1))) {
+      cb->alive = false;
+      cb->fn = nullptr;  // releases what the callable borrowed from the scope
+    }
+    lua_pop(L_, 1);
+    r.reset();
+  }
+  callbacks_.clear();
+}
+
+int raw_get_global(lua_State* L, const char* name) {
+  lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+  lua_pushstring(L, name);
+  int t = lua_rawget(L, -2);
+  lua_remove(L, -2);
+  return t;
+}
+
+Status push_global_table(lua_State* L, const char* name) {
+  if (raw_get_global(L, name) == LUA_TTABLE) return {};
+  Error e = conversion_error(L, -1, "table");
+  lua_pop(L, 1);
+  return e;
+}
+
+}  // namespace lua

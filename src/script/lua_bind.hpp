@@ -1,0 +1,427 @@
+// Our binding layer over the Lua C API: C++ callables as Lua functions,
+// value conversions with the engine's integer rule, scoped functions, and
+// the conversion of Lua failures into Error::lua with the texts users see.
+//
+// Usage, from a module's thin *_lua.cpp file:
+//
+//   #include "script/api.hpp"        // api::set_function, api::Scope, api::wrap
+//   #include "script/lua_bind.hpp"
+//
+//   // input.down(action): declared to the wrapper as one number; the
+//   // uint32_t parameter applies the integer rule, so input.down(-1) raises
+//   // "bad argument #1 to `input.down`: error converting Lua number to u32 (out of range)".
+//   Status register_input_api(lua_State* L, std::shared_ptr<InputState> state) {
+//     return api::set_function(L, "input", "down", {"number"},
+//                              [state](std::uint32_t action) { return state->down(action); });
+//   }
+//
+//   // An engine function that fails raises an error in one of two ways:
+//   //   return Error::message("pomki.save: write: disk full");   // from a Status / Result<T>
+//   //   lua::raise(L, "pomki.save: write: disk full");          // anywhere, never returns
+//   // Scripts see the cause's text (pcall gives a value whose tostring is it); at the
+//   // top level the session gets it followed by the Lua traceback.
+//
+//   // Several results: return a std::tuple or std::pair.  Nothing: return void or
+//   // std::nullopt of an optional.  Full control: take (lua_State*) and return the
+//   // number of results pushed, reading arguments with lua::check<T>(L, i, name).
+//
+// Lua is built as C++ here: lua_error throws a C++ exception, so destructors
+// run when an error leaves a C++ frame. Never catch(...) around Lua calls
+// without rethrowing. Exceptions derived from std::exception that leave a
+// bound callable become Lua errors carrying their what() text.
+#pragma once
+
+#include <lua.hpp>
+
+#include <cmath>
+#include <concepts>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "base/error.hpp"
+
+namespace lua {
+
+// ---------------------------------------------------------------------------
+// Errors
+
+// The text of an invalidated scoped function's call.
+inline constexpr std::string_view kDestructedCallback =
+    "a destructed callback or destructed userdata method was called";
+
+// Raises a Lua error raised "inside an engine function": its value is an
+// engine-error userdata whose tostring is `cause`; at the top level it
+// displays as the cause, a line break and the traceback. Never returns.
+[[noreturn]] void raise(lua_State* L, std::string_view cause);
+
+// "error converting Lua {from} to {to}" with an optional " ({detail})".
+std::string conversion_text(std::string_view from, std::string_view to, std::string_view detail = {});
+// "bad argument #{pos}" + " to `{fname}`" when fname is not empty + ": " + cause.
+std::string bad_argument_text(int pos, std::string_view fname, std::string_view cause);
+
+// Compiles source under chunk_name (used as given) and pushes the function.
+// Failure pushes nothing and gives "syntax error: ..." or "memory error: ...".
+Status load(lua_State* L, std::string_view source, const std::string& chunk_name);
+
+// Calls the function below its nargs arguments with a traceback handler,
+// leaving nresults results (LUA_MULTRET allowed). On failure nothing is left
+// and the error displays as "runtime error: {msg}\nstack traceback:..." for
+// script errors, "memory error: {msg}", or, for errors raised inside engine
+// functions, the innermost cause, "\n", the trimmed traceback and "\n".
+Status pcall(lua_State* L, int nargs, int nresults);
+
+// Runs body(L) in protected mode, so that errors raised by the C API calls
+// in it (metamethods, memory) come back as an Error instead of unwinding
+// further. body runs in a frame of its own: the top nargs values (popped)
+// are its stack indexes 1..nargs. On success the values body returns (its
+// return value counts them) are pushed; on failure nothing is.
+Status protect(lua_State* L, int nargs, const std::function<int(lua_State*)>& body);
+
+// The display text of a failed lua_pcall's status and error value (not popped).
+std::string error_text(lua_State* L, int status, int idx);
+
+// ---------------------------------------------------------------------------
+// Conversions Lua -> C++.  lua::get<T>(L, idx) gives the value or the
+// conversion error ("error converting Lua string to i32", ...).
+//
+//   bool                     any value, by truthiness
+//   integers (int32_t, ...)  integer rule: integers, integral floats and numeric
+//                            strings; fractions truncated toward zero; out of
+//                            range "(out of range)"
+//   float, double            numbers and numeric strings
+//   std::string              strings, and numbers in their Lua string form
+//   std::optional<T>         nil or none gives nullopt, otherwise as T
+//
+// `lua_type` is the Lua type the argument-checking wrapper expects for a
+// parameter of that type; optional parameters have none and are declared by hand.
+
+template <class T>
+struct Convert;
+
+template <class T>
+Result<T> get(lua_State* L, int idx) {
+  return Convert<T>::get(L, idx);
+}
+
+// For argument idx of the engine function `fname`: the converted value, or
+// raises "bad argument #idx to `fname`: {conversion error}".
+template <class T>
+T check(lua_State* L, int idx, std::string_view fname) {
+  auto r = get<T>(L, idx);
+  if (!r) raise(L, bad_argument_text(idx, fname, r.error().display()));
+  return std::move(r).value();
+}
+
+Result<long long> to_integer(lua_State* L, int idx, long long lo, long long hi, std::string_view to);
+Result<unsigned long long> to_unsigned(lua_State* L, int idx, unsigned long long hi, std::string_view to);
+Result<double> to_number(lua_State* L, int idx, std::string_view to);
+Result<std::string> to_string(lua_State* L, int idx);
+
+template <std::signed_integral I>
+struct Convert<I> {
+  static constexpr std::string_view name() {
+    if constexpr (sizeof(I) == 1) return "i8";
+    else if constexpr (sizeof(I) == 2) return "i16";
+    else if constexpr (sizeof(I) == 4) return "i32";
+    else return "i64";
+  }
+  static constexpr std::string_view lua_type = "number";
+  static Result<I> get(lua_State* L, int idx) {
+    auto r = to_integer(L, idx, std::numeric_limits<I>::min(), std::numeric_limits<I>::max(), name());
+    if (!r) return r.error();
+    return static_cast<I>(*r);
+  }
+};
+
+template <std::unsigned_integral I>
+  requires(!std::same_as<I, bool>)
+struct Convert<I> {
+  static constexpr std::string_view name() {
+    if constexpr (sizeof(I) == 1) return "u8";
+    else if constexpr (sizeof(I) == 2) return "u16";
+    else if constexpr (sizeof(I) == 4) return "u32";
+    else return "u64";
+  }
+  static constexpr std::string_view lua_type = "number";
+  static Result<I> get(lua_State* L, int idx) {
+    auto r = to_unsigned(L, idx, std::numeric_limits<I>::max(), name());
+    if (!r) return r.error();
+    return static_cast<I>(*r);
+  }
+};
+
+template <>
+struct Convert<bool> {
+  static constexpr std::string_view name() { return "bool"; }
+  static constexpr std::string_view lua_type = "boolean";
+  static Result<bool> get(lua_State* L, int idx) { return lua_toboolean(L, idx) != 0; }
+};
+
+template <>
+struct Convert<double> {
+  static constexpr std::string_view name() { return "f64"; }
+  static constexpr std::string_view lua_type = "number";
+  static Result<double> get(lua_State* L, int idx) { return to_number(L, idx, name()); }
+};
+
+template <>
+struct Convert<float> {
+  static constexpr std::string_view name() { return "f32"; }
+  static constexpr std::string_view lua_type = "number";
+  static Result<float> get(lua_State* L, int idx) {
+    auto r = to_number(L, idx, name());
+    if (!r) return r.error();
+    return static_cast<float>(*r);
+  }
+};
+
+template <>
+struct Convert<std::string> {
+  static constexpr std::string_view name() { return "string"; }
+  static constexpr std::string_view lua_type = "string";
+  static Result<std::string> get(lua_State* L, int idx) { return to_string(L, idx); }
+};
+
+template <class T>
+struct Convert<std::optional<T>> {
+  static constexpr std::string_view name() { return Convert<T>::name(); }
+  static Result<std::optional<T>> get(lua_State* L, int idx) {
+    if (lua_isnoneornil(L, idx)) return std::optional<T>{};
+    auto r = Convert<T>::get(L, idx);
+    if (!r) return r.error();
+    return std::optional<T>(std::move(r).value());
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Conversions C++ -> Lua.  Each push leaves exactly one value.
+
+inline void push(lua_State* L, bool v) { lua_pushboolean(L, v); }
+inline void push(lua_State* L, std::string_view v) { lua_pushlstring(L, v.data(), v.size()); }
+inline void push(lua_State* L, const std::string& v) { lua_pushlstring(L, v.data(), v.size()); }
+inline void push(lua_State* L, const char* v) { lua_pushstring(L, v); }
+inline void push(lua_State* L, std::nullopt_t) { lua_pushnil(L); }
+template <std::integral I>
+  requires(!std::same_as<I, bool>)
+void push(lua_State* L, I v) {
+  lua_pushinteger(L, static_cast<lua_Integer>(v));
+}
+template <std::floating_point F>
+void push(lua_State* L, F v) {
+  lua_pushnumber(L, static_cast<lua_Number>(v));
+}
+template <class T>
+void push(lua_State* L, const std::optional<T>& v) {
+  if (v) push(L, *v);
+  else lua_pushnil(L);
+}
+
+// ---------------------------------------------------------------------------
+// Registry references (RAII).
+
+class Ref {
+ public:
+  Ref() = default;
+  // Pops the value on top of the stack and keeps it.
+  static Ref pop(lua_State* L);
+  Ref(Ref&& o) noexcept : L_(std::exchange(o.L_, nullptr)), ref_(std::exchange(o.ref_, LUA_NOREF)) {}
+  Ref& operator=(Ref&& o) noexcept;
+  Ref(const Ref&) = delete;
+  Ref& operator=(const Ref&) = delete;
+  ~Ref() { reset(); }
+
+  bool valid() const { return L_ != nullptr && ref_ != LUA_NOREF && ref_ != LUA_REFNIL; }
+  void push() const;  // pushes nil when not valid
+  void reset();
+
+ private:
+  lua_State* L_ = nullptr;
+  int ref_ = LUA_NOREF;
+};
+
+// ---------------------------------------------------------------------------
+// Lua functions from C++ callables.
+
+// The raw form every bound callable is turned into: reads its arguments
+// from the stack, pushes its results, returns their number.
+using RawFunction = std::function<int(lua_State*)>;
+
+// Pushes a Lua function calling fn.
+void push_raw_function(lua_State* L, RawFunction fn);
+
+namespace detail {
+
+template <class T>
+struct Signature;
+template <class R, class... A>
+struct Signature<R(A...)> {
+  using Ret = R;
+  using Args = std::tuple<std::decay_t<A>...>;
+};
+template <class C, class R, class... A>
+struct Signature<R (C::*)(A...)> : Signature<R(A...)> {};
+template <class C, class R, class... A>
+struct Signature<R (C::*)(A...) const> : Signature<R(A...)> {};
+template <class C, class R, class... A>
+struct Signature<R (C::*)(A...) noexcept> : Signature<R(A...)> {};
+template <class C, class R, class... A>
+struct Signature<R (C::*)(A...) const noexcept> : Signature<R(A...)> {};
+template <class F>
+struct SignatureOf : Signature<decltype(&F::operator())> {};
+template <class R, class... A>
+struct SignatureOf<R (*)(A...)> : Signature<R(A...)> {};
+
+template <class T>
+struct IsTuple : std::false_type {};
+template <class... T>
+struct IsTuple<std::tuple<T...>> : std::true_type {};
+template <class A, class B>
+struct IsTuple<std::pair<A, B>> : std::true_type {};
+
+template <class T>
+struct IsResult : std::false_type {};
+template <class T>
+struct IsResult<Result<T>> : std::true_type {
+  using Value = T;
+};
+
+template <class T>
+int push_results(lua_State* L, T&& v) {
+  using D = std::decay_t<T>;
+  if constexpr (IsResult<D>::value) {
+    if (!v.ok()) raise(L, v.error().display());
+    if constexpr (std::is_void_v<typename IsResult<D>::Value>) {
+      return 0;
+    } else {
+      return push_results(L, std::move(v).value());
+    }
+  } else if constexpr (IsTuple<D>::value) {
+    return std::apply([L](auto&&... xs) { return (0 + ... + push_results(L, xs)); }, v);
+  } else {
+    push(L, v);
+    return 1;
+  }
+}
+
+template <class T>
+struct TakesState : std::false_type {};
+template <class... A>
+struct TakesState<std::tuple<lua_State*, A...>> : std::true_type {
+  using Rest = std::tuple<A...>;
+};
+
+template <class R, class Call>
+int call_and_push(lua_State* L, Call&& call) {
+  if constexpr (std::is_void_v<R>) {
+    call();
+    return 0;
+  } else {
+    return push_results(L, call());
+  }
+}
+
+template <class F, class Args, std::size_t... I>
+int invoke(lua_State* L, const std::string& name, F& f, std::index_sequence<I...>) {
+  if constexpr (TakesState<Args>::value) {
+    // f(lua_State*, args...): the script's arguments start at position 1.
+    using Rest = typename TakesState<Args>::Rest;
+    Rest args{check<std::tuple_element_t<I, Rest>>(L, static_cast<int>(I) + 1, name)...};
+    using R = decltype(f(L, std::move(std::get<I>(args))...));
+    return call_and_push<R>(L, [&] { return f(L, std::move(std::get<I>(args))...); });
+  } else {
+    // Every argument is converted before the call, left to right.
+    Args args{check<std::tuple_element_t<I, Args>>(L, static_cast<int>(I) + 1, name)...};
+    using R = decltype(f(std::move(std::get<I>(args))...));
+    return call_and_push<R>(L, [&] { return f(std::move(std::get<I>(args))...); });
+  }
+}
+
+template <class F>
+RawFunction to_raw(std::string name, F f) {
+  using Args = typename SignatureOf<F>::Args;
+  using Ret = typename SignatureOf<F>::Ret;
+  if constexpr (std::is_same_v<Args, std::tuple<lua_State*>> && std::is_same_v<Ret, int>) {
+    return RawFunction(std::move(f));
+  } else {
+    constexpr std::size_t n = std::tuple_size_v<Args> - (TakesState<Args>::value ? 1 : 0);
+    return [name = std::move(name), f = std::move(f)](lua_State* L) mutable {
+      return invoke<F, Args>(L, name, f, std::make_index_sequence<n>{});
+    };
+  }
+}
+
+}  // namespace detail
+
+// Pushes a Lua function calling f, which is either `int(lua_State*)` (raw)
+// or takes convertible parameters (optionally after a leading lua_State*)
+// and returns void, a pushable value, a tuple/pair of them, a Status or a
+// Result<T>. `name` names the function in
+// bad-argument texts ("input.down").
+template <class F>
+void push_function(lua_State* L, std::string name, F f) {
+  push_raw_function(L, detail::to_raw(std::move(name), std::move(f)));
+}
+
+// Functions that live until the scope ends. Every function pushed through
+// a Scope is invalidated by end() or the destructor: later calls raise
+// kDestructedCallback, and what the callable captured is released.
+class Scope {
+ public:
+  explicit Scope(lua_State* L) : L_(L) {}
+  Scope(const Scope&) = delete;
+  Scope& operator=(const Scope&) = delete;
+  ~Scope() { end(); }
+
+  lua_State* state() const { return L_; }
+
+  template <class F>
+  void push_function(std::string name, F f) {
+    push_raw(detail::to_raw(std::move(name), std::move(f)));
+  }
+  void push_raw(RawFunction fn);
+
+  // Invalidates every function created in the scope. Idempotent.
+  void end();
+
+ private:
+  lua_State* L_;
+  std::vector<Ref> callbacks_;  // the callback userdata, kept alive until end()
+};
+
+// ---------------------------------------------------------------------------
+// Small helpers.
+
+// Lua's type name of the value at idx ("nil", "number", ...).
+inline std::string_view type_of(lua_State* L, int idx) { return lua_typename(L, lua_type(L, idx)); }
+
+// Pushes the global `name` looked up without metamethods (a script's
+// strict-mode _G cannot raise here); returns its Lua type.
+int raw_get_global(lua_State* L, const char* name);
+
+// Pushes the global `name` (raw lookup) when it is a table; otherwise pushes nothing and
+// gives the conversion error "error converting Lua {type} to table".
+Status push_global_table(lua_State* L, const char* name);
+
+// Keeps the Lua stack height across a block, whatever the block left on it.
+class StackGuard {
+ public:
+  explicit StackGuard(lua_State* L) : L_(L), top_(lua_gettop(L)) {}
+  ~StackGuard() { lua_settop(L_, top_); }
+  StackGuard(const StackGuard&) = delete;
+  StackGuard& operator=(const StackGuard&) = delete;
+
+ private:
+  lua_State* L_;
+  int top_;
+};
+
+}  // namespace lua

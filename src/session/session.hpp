@@ -1,0 +1,16 @@
+// One running game: window, Lua state, render target and assets, for the life of session::run.
+#pragma once
+
+#include "project/bundle.hpp"
+#include "base/error.hpp"
+#include "project/vfs.hpp"
+
+namespace session {
+
+// Builds a session over the project's files and runs its frame loop until the
+// window closes or a quit is requested. Script errors never end it.
+Status run(VfsHandle vfs, bool dev);
+// The same for a loaded bundle, which never reloads.
+Status run_bundle(Bundle bundle);
+
+}  // namespace session

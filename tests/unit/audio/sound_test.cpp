@@ -1,0 +1,496 @@
+// Sound effects and music through raylib's audio on ALSA's null device.
+#include <gtest/gtest.h>
+#include <raylib.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "script/api.hpp"
+#include "script/assets.hpp"
+#include "audio/music.hpp"
+#include "audio/sfx.hpp"
+#include "audio/sound.hpp"
+#include "audio/sound_lua.hpp"
+#include "support/display.hpp"
+#include "support/fixtures.hpp"
+#include "support/memory_fs.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+using testing_support::MemoryFs;
+using testing_support::read_fixture;
+
+// The null device drains sounds hundreds of times faster than real time, so a
+// sound that must still be playing when the test looks is a long one: a
+// minute of 8 kHz silence lasts tens of milliseconds there.
+std::string long_wav() {
+  const std::uint32_t rate = 8000, frames = rate * 60, data = frames * 2;
+  std::string out;
+  auto u32 = [&](std::uint32_t v) { for (int i = 0; i < 4; i++) out += static_cast<char>((v >> (8 * i)) & 0xFF); };
+  auto u16 = [&](std::uint16_t v) { for (int i = 0; i < 2; i++) out += static_cast<char>((v >> (8 * i)) & 0xFF); };
+  out += "RIFF";
+  u32(36 + data);
+  out += "WAVEfmt ";
+  u32(16);
+  u16(1);  // PCM
+  u16(1);  // mono
+  u32(rate);
+  u32(rate * 2);
+  u16(2);
+  u16(16);
+  out += "data";
+  u32(data);
+  out.append(data, '\0');
+  return out;
+}
+
+// Each suite opens the audio device on the silent ALSA device and closes it
+// again, so other suites of the program find raylib's audio as they expect.
+sound::AudioDevice* g_device = nullptr;
+
+class AudioTest : public testing::Test {
+ public:
+  static void SetUpTestSuite() {
+    const auto& env = testing_support::display_env();
+    setenv("ALSA_CONFIG_PATH", env.at("ALSA_CONFIG_PATH")->c_str(), 1);
+    SetTraceLogLevel(LOG_ERROR);
+    auto opened = sound::AudioDevice::open();
+    ASSERT_TRUE(opened.ok()) << opened.error().display();
+    g_device = new sound::AudioDevice(std::move(opened).value());
+  }
+  static void TearDownTestSuite() {
+    delete g_device;
+    g_device = nullptr;
+  }
+
+ protected:
+  void SetUp() override { ASSERT_NE(g_device, nullptr) << "no audio device"; }
+};
+
+class AudioDeviceTest : public AudioTest {};
+class SfxLibraryTest : public AudioTest {};
+class MusicLibraryTest : public AudioTest {};
+
+// Runs f with standard error captured and returns what was printed.
+template <class F>
+std::string stderr_of(F&& f) {
+  testing::internal::CaptureStderr();
+  f();
+  return testing::internal::GetCapturedStderr();
+}
+
+// Feeds the library for about `seconds` of real time, as the frame loop would.
+void feed(MusicLibrary& lib, double seconds) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    lib.update();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// Feeds until the current track stops by itself; false if it still plays after a few seconds.
+bool plays_to_end(MusicLibrary& lib) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (lib.is_playing() && std::chrono::steady_clock::now() < deadline) feed(lib, 0.05);
+  return !lib.is_playing();
+}
+
+float time_played(const MusicLibrary& lib, const std::string& name) { return GetMusicTimePlayed(*lib.find(name)); }
+
+// ---------------------------------------------------------------------------
+
+TEST(AudioDeviceOpen, FailsWithADescriptionWhenNoDeviceCanStart) {
+  ASSERT_FALSE(IsAudioDeviceReady());
+  testing_support::TempDir dir;
+  auto conf = dir.write("broken.conf", "pcm.!default { type hw card 99 }\n");
+  const char* was = std::getenv("ALSA_CONFIG_PATH");
+  std::optional<std::string> keep = was ? std::optional<std::string>(was) : std::nullopt;
+  setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
+  SetTraceLogLevel(LOG_NONE);
+  auto opened = sound::AudioDevice::open();
+  if (keep) setenv("ALSA_CONFIG_PATH", keep->c_str(), 1);
+  else unsetenv("ALSA_CONFIG_PATH");
+  ASSERT_FALSE(opened.ok());
+  EXPECT_FALSE(opened.error().display().empty());
+  EXPECT_FALSE(IsAudioDeviceReady());
+}
+
+TEST_F(AudioDeviceTest, SecondOpenIsRefusedWhileTheFirstLives) {
+  auto again = sound::AudioDevice::open();
+  ASSERT_FALSE(again.ok());
+  EXPECT_TRUE(IsAudioDeviceReady()) << "the refused open must not close the device";
+}
+
+TEST_F(SfxLibraryTest, LoadsDecodableSoundsAndReportsTheRest) {
+  MemoryFs fs;
+  fs.save("sfx/jump.wav", read_fixture("sound/sfx/jump.wav"));
+  fs.save("sfx/text.wav", read_fixture("sound/broken/text.wav"));
+  fs.save("sfx/empty.wav", read_fixture("sound/broken/empty.wav"));
+  fs.save("sfx/gone.wav", std::nullopt);
+  fs.save("sfx/coin.wav", read_fixture("sound/sfx/coin.wav"));
+
+  std::optional<SfxLibrary> lib;
+  std::string err = stderr_of([&] { lib.emplace(SfxLibrary::load(*g_device, fs)); });
+
+  EXPECT_EQ(lib->names(), (std::vector<std::string>{"coin", "jump"}));
+  EXPECT_NE(err.find("[pomki] failed to decode sfx 'text': Wave data is null. Check provided buffer data"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("failed to decode sfx 'empty': "), std::string::npos) << err;
+  EXPECT_EQ(err.find("'gone'"), std::string::npos) << "an unreadable stem is skipped silently: " << err;
+  EXPECT_EQ(lib->volume(), 1.0f);
+  EXPECT_EQ(lib->manifest(), fs.sfx_manifest());
+}
+
+TEST_F(SfxLibraryTest, PlaysByExactNameAndIgnoresUnknownNames) {
+  MemoryFs fs;
+  fs.save("sfx/jump.wav", long_wav());
+  fs.save("sfx/coin.wav", long_wav());
+  SfxLibrary lib = SfxLibrary::load(*g_device, fs);
+
+  for (const char* unknown : {"Jump", "jump.wav", "", "missing"}) lib.play(unknown);
+  EXPECT_FALSE(IsSoundPlaying(*lib.find("jump")));
+  EXPECT_FALSE(IsSoundPlaying(*lib.find("coin")));
+
+  lib.play("jump");
+  lib.play("jump");  // twice in one frame: one sound, restarted
+  EXPECT_TRUE(IsSoundPlaying(*lib.find("jump")));
+  EXPECT_FALSE(IsSoundPlaying(*lib.find("coin")));
+}
+
+TEST_F(SfxLibraryTest, AMovedLibraryStillOwnsItsSounds) {
+  MemoryFs fs;
+  fs.save("sfx/coin.wav", long_wav());
+  auto lib = std::make_unique<SfxLibrary>(SfxLibrary::load(*g_device, fs));
+  SfxLibrary moved = std::move(*lib);
+  lib.reset();  // the moved-from shell owns nothing
+  moved.play("coin");
+  EXPECT_TRUE(IsSoundPlaying(*moved.find("coin")));
+}
+
+TEST_F(SfxLibraryTest, VolumesClampInBothLibraries) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<std::pair<float, float>> cases = {
+      {-0.5f, 0.0f}, {0.0f, 0.0f}, {0.25f, 0.25f}, {1.0f, 1.0f}, {3.0f, 1.0f}, {nan, 0.0f}, {INFINITY, 1.0f}};
+  MemoryFs fs;
+  fs.save("music/theme.wav", read_fixture("sound/music/theme.wav"));
+  fs.save("sfx/coin.wav", read_fixture("sound/sfx/coin.wav"));
+  SfxLibrary sfx = SfxLibrary::load(*g_device, fs);
+  MusicLibrary music = MusicLibrary::load(*g_device, fs);
+  SfxLibrary silent = SfxLibrary::empty();
+  for (auto [in, want] : cases) {
+    sfx.set_volume(in);
+    music.set_volume(in);
+    silent.set_volume(in);
+    EXPECT_EQ(sfx.volume(), want) << in;
+    EXPECT_EQ(music.volume(), want) << in;
+    EXPECT_EQ(silent.volume(), want) << in;
+  }
+}
+
+TEST_F(SfxLibraryTest, ReloadFollowsTheManifestAndKeepsTheVolume) {
+  MemoryFs fs;
+  fs.save("sfx/jump.wav", read_fixture("sound/sfx/jump.wav"));
+  fs.save("sfx/coin.wav", read_fixture("sound/sfx/coin.wav"));
+  SfxLibrary lib = SfxLibrary::load(*g_device, fs);
+  lib.set_volume(0.25f);
+
+  EXPECT_FALSE(lib.reload_if_changed(*g_device, fs)) << "nothing changed";
+
+  // A new sound saved into sfx/ is playable after the next check.
+  fs.save("sfx/hit.wav", long_wav());
+  ASSERT_TRUE(lib.reload_if_changed(*g_device, fs));
+  EXPECT_EQ(lib.names(), (std::vector<std::string>{"coin", "hit", "jump"}));
+  lib.play("hit");
+  EXPECT_TRUE(IsSoundPlaying(*lib.find("hit")));
+
+  // jump replaced by something that is not a WAV: reported, gone, the rest keep the volume.
+  fs.save("sfx/jump.wav", read_fixture("sound/broken/text.wav"));
+  std::string err = stderr_of([&] { EXPECT_TRUE(lib.reload_if_changed(*g_device, fs)); });
+  EXPECT_NE(err.find("failed to decode sfx 'jump'"), std::string::npos) << err;
+  EXPECT_FALSE(lib.contains("jump"));
+  EXPECT_EQ(lib.size(), 2u);
+  EXPECT_EQ(lib.volume(), 0.25f);
+  EXPECT_FALSE(lib.reload_if_changed(*g_device, fs));
+
+  // Removing a file changes the manifest too.
+  fs.files.erase("sfx/hit.wav");
+  (void)stderr_of([&] { EXPECT_TRUE(lib.reload_if_changed(*g_device, fs)); });
+  EXPECT_EQ(lib.names(), (std::vector<std::string>{"coin"}));
+}
+
+TEST_F(MusicLibraryTest, LoadsDecodableTracksAndReportsTheRest) {
+  MemoryFs fs;
+  fs.extra_music_extensions = {"mod"};
+  fs.save("music/theme.wav", read_fixture("sound/music/theme.wav"));
+  fs.save("music/tune.mod", read_fixture("sound/music/tune.mod"));
+  fs.save("music/noise.ogg", read_fixture("sound/broken/text.wav"));
+  fs.save("music/short.mod", read_fixture("sound/broken/text.wav"));  // shorter than any module header
+  fs.save("music/lossless.flac", read_fixture("sound/music/blip.wav"));
+  fs.save("music/empty.wav", read_fixture("sound/broken/empty.wav"));
+  fs.save("music/gone.mp3", std::nullopt);
+
+  std::optional<MusicLibrary> lib;
+  std::string err = stderr_of([&] { lib.emplace(MusicLibrary::load(*g_device, fs)); });
+
+  EXPECT_EQ(lib->names(), (std::vector<std::string>{"theme", "tune"}));
+  for (const char* file : {"noise.ogg", "short.mod", "lossless.flac", "empty.wav"})
+    EXPECT_NE(err.find(std::string("[pomki] failed to load music '") + file +
+                       "': Music's buffer data data is null. Check provided buffer data"),
+              std::string::npos)
+        << file << "\n"
+        << err;
+  EXPECT_EQ(err.find("gone"), std::string::npos) << err;
+  EXPECT_FALSE(lib->current().has_value());
+  EXPECT_EQ(lib->volume(), 1.0f);
+}
+
+TEST_F(MusicLibraryTest, LaterEntryOfTheSameStemReplacesTheEarlier) {
+  MemoryFs fs;
+  fs.extra_music_extensions = {"mod"};
+  fs.save("music/a.WAV", read_fixture("sound/music/theme.wav"));  // upper case lists it before a.mp3
+  fs.save("music/a.mp3", read_fixture("sound/broken/text.wav"));  // not an MP3: the first one stays
+  fs.save("music/b.mod", read_fixture("sound/music/tune.mod"));
+  fs.save("music/b.wav", read_fixture("sound/music/blip.wav"));
+  std::optional<MusicLibrary> lib;
+  (void)stderr_of([&] { lib.emplace(MusicLibrary::load(*g_device, fs)); });
+
+  MusicLibrary reference = [] {
+    MemoryFs one;
+    one.save("music/theme.wav", read_fixture("sound/music/theme.wav"));
+    one.save("music/blip.wav", read_fixture("sound/music/blip.wav"));
+    return MusicLibrary::load(*g_device, one);
+  }();
+  EXPECT_EQ(lib->find("a")->frameCount, reference.find("theme")->frameCount);
+  EXPECT_EQ(lib->find("b")->frameCount, reference.find("blip")->frameCount);
+}
+
+TEST_F(MusicLibraryTest, PlayLoopRestartAndStop) {
+  MemoryFs fs;
+  fs.save("music/theme.wav", read_fixture("sound/music/theme.wav"));
+  fs.save("music/blip.wav", read_fixture("sound/music/blip.wav"));
+  MusicLibrary lib = MusicLibrary::load(*g_device, fs);
+  const Music& theme = *lib.find("theme");
+  const Music& blip = *lib.find("blip");
+
+  lib.stop();  // nothing playing: nothing happens
+  EXPECT_FALSE(lib.current());
+
+  lib.start("theme", true);
+  EXPECT_EQ(lib.current(), "theme");
+  EXPECT_TRUE(IsMusicStreamPlaying(theme));
+  EXPECT_TRUE(theme.looping);
+
+  lib.start("missing", false);  // unknown: the current track plays on
+  EXPECT_EQ(lib.current(), "theme");
+  EXPECT_TRUE(IsMusicStreamPlaying(theme));
+
+  feed(lib, 0.1);  // far less than the track, so the position cannot have wrapped yet
+  EXPECT_GT(time_played(lib, "theme"), 0.05f);
+  lib.start("theme", false);  // the same track restarts, now without looping
+  EXPECT_LT(time_played(lib, "theme"), 0.05f);
+  EXPECT_FALSE(theme.looping);
+  EXPECT_TRUE(IsMusicStreamPlaying(theme));
+
+  lib.start("blip", true);  // one track at a time
+  EXPECT_EQ(lib.current(), "blip");
+  EXPECT_FALSE(IsMusicStreamPlaying(theme));
+  EXPECT_TRUE(IsMusicStreamPlaying(blip));
+
+  lib.stop();
+  EXPECT_FALSE(lib.current());
+  EXPECT_FALSE(IsMusicStreamPlaying(blip));
+  lib.stop();
+  EXPECT_FALSE(lib.current());
+
+  lib.start("theme", false);  // after a stop, from the beginning
+  EXPECT_LT(time_played(lib, "theme"), 0.05f);
+  EXPECT_TRUE(lib.is_playing());
+}
+
+TEST_F(MusicLibraryTest, PauseAndResumeTouchOnlyTheCurrentStream) {
+  MemoryFs fs;
+  fs.save("music/blip.wav", read_fixture("sound/music/blip.wav"));  // a quarter of a second
+  MusicLibrary lib = MusicLibrary::load(*g_device, fs);
+
+  lib.pause();  // nothing current
+  lib.resume();
+  EXPECT_FALSE(lib.is_playing());
+
+  lib.start("blip", false);
+  lib.update();
+  lib.pause();
+  EXPECT_EQ(lib.current(), "blip");
+  EXPECT_FALSE(lib.is_playing());
+  float at = time_played(lib, "blip");
+  feed(lib, 0.5);  // fed while paused, as the session does: longer than the track, no progress
+  EXPECT_EQ(time_played(lib, "blip"), at);
+
+  lib.resume();
+  EXPECT_TRUE(lib.is_playing()) << "the paused track had not ended";
+  EXPECT_TRUE(plays_to_end(lib));
+  EXPECT_EQ(lib.current(), "blip");
+}
+
+TEST_F(MusicLibraryTest, PlayedOnceEndsByItselfLoopedGoesOn) {
+  MemoryFs fs;
+  fs.save("music/blip.wav", read_fixture("sound/music/blip.wav"));  // a quarter of a second
+  MusicLibrary lib = MusicLibrary::load(*g_device, fs);
+
+  lib.start("blip", true);
+  feed(lib, 0.8);
+  EXPECT_TRUE(lib.is_playing()) << "a looping track restarts at its end";
+
+  lib.start("blip", false);
+  EXPECT_TRUE(plays_to_end(lib));
+  EXPECT_EQ(lib.current(), "blip") << "current keeps naming a track that played to its end";
+}
+
+TEST_F(MusicLibraryTest, ReloadStopsTheCurrentTrackAndKeepsTheVolume) {
+  MemoryFs fs;
+  fs.save("music/theme.wav", read_fixture("sound/music/theme.wav"));
+  MusicLibrary lib = MusicLibrary::load(*g_device, fs);
+  lib.set_volume(0.25f);
+  lib.start("theme", true);
+
+  EXPECT_FALSE(lib.reload_if_changed(*g_device, fs));
+  EXPECT_EQ(lib.current(), "theme");
+
+  fs.save("music/theme.wav", read_fixture("sound/music/theme.wav"));  // touched, same content
+  ASSERT_TRUE(lib.reload_if_changed(*g_device, fs));
+  EXPECT_FALSE(lib.current());
+  EXPECT_FALSE(IsMusicStreamPlaying(*lib.find("theme")));
+  EXPECT_EQ(lib.volume(), 0.25f);
+
+  fs.save("music/blip.wav", read_fixture("sound/music/blip.wav"));
+  ASSERT_TRUE(lib.reload_if_changed(*g_device, fs));
+  EXPECT_EQ(lib.size(), 2u);
+  lib.start("blip", false);
+  EXPECT_TRUE(lib.is_playing());
+}
+
+TEST_F(MusicLibraryTest, StreamsKeepReadingTheirBytesAfterTheLibraryMoves) {
+  MemoryFs fs;
+  fs.save("music/blip.wav", read_fixture("sound/music/blip.wav"));
+  auto first = std::make_unique<MusicLibrary>(MusicLibrary::load(*g_device, fs));
+  first->start("blip", false);
+  MusicLibrary moved = std::move(*first);
+  first.reset();
+  EXPECT_TRUE(moved.is_playing());
+  EXPECT_TRUE(plays_to_end(moved));
+}
+
+// Without a device the session uses the empty libraries; nothing in them may
+// reach raylib's audio.
+TEST(EmptyLibraries, EveryCallDoesNothing) {
+  SfxLibrary sfx = SfxLibrary::empty();
+  MusicLibrary music = MusicLibrary::empty();
+  sfx.play("jump");
+  music.start("theme", true);
+  music.update();
+  music.pause();
+  music.resume();
+  music.stop();
+  EXPECT_EQ(sfx.size(), 0u);
+  EXPECT_EQ(music.size(), 0u);
+  EXPECT_FALSE(music.current());
+  EXPECT_EQ(sfx.volume(), 1.0f);
+  EXPECT_EQ(music.volume(), 1.0f);
+}
+
+// ---------------------------------------------------------------------------
+// Script side
+
+class SoundLua : public AudioTest {
+ protected:
+  void SetUp() override {
+    AudioTest::SetUp();
+    state = assets::new_state();
+    L = state.get();
+    auto s = api::setup_api(L, false);
+    ASSERT_TRUE(s.ok()) << s.error().display();
+    MemoryFs fs;
+    fs.save("music/theme.wav", read_fixture("sound/music/theme.wav"));
+    fs.save("sfx/jump.wav", long_wav());
+    music = std::make_shared<MusicLibrary>(MusicLibrary::load(*g_device, fs));
+    sfx.emplace(SfxLibrary::load(*g_device, fs));
+  }
+  // Runs code; gives the error text, or none on success.
+  std::optional<std::string> run(const std::string& code) {
+    if (luaL_dostring(L, code.c_str()) == LUA_OK) return std::nullopt;
+    std::string text = luaL_tolstring(L, -1, nullptr);
+    lua_settop(L, 0);
+    return text;
+  }
+
+  assets::State state;
+  lua_State* L = nullptr;
+  std::shared_ptr<MusicLibrary> music;
+  std::optional<SfxLibrary> sfx;
+};
+
+TEST_F(SoundLua, MusicFunctionsDriveTheSharedLibrary) {
+  ASSERT_TRUE(register_music_api(L, music).ok());
+  EXPECT_EQ(run("music.loop('theme')"), std::nullopt);
+  EXPECT_EQ(music->current(), "theme");
+  EXPECT_TRUE(music->find("theme")->looping);
+  EXPECT_EQ(run("music.play('nope')"), std::nullopt);
+  EXPECT_EQ(music->current(), "theme");
+  EXPECT_EQ(run("music.play('theme')"), std::nullopt);
+  EXPECT_FALSE(music->find("theme")->looping);
+  EXPECT_EQ(run("music.stop(1, 2, 3)"), std::nullopt) << "extra arguments are ignored";
+  EXPECT_FALSE(music->current());
+}
+
+TEST_F(SoundLua, MusicArgumentsAreChecked) {
+  ASSERT_TRUE(register_music_api(L, music).ok());
+  const std::vector<std::tuple<std::string, std::string>> cases = {
+      {"music.play(5)", "bad argument #1 to 'music.play' (string expected, got number)"},
+      {"music.loop()", "bad argument #1 to 'music.loop' (string expected, got nil)"},
+      {"music.play({})", "bad argument #1 to 'music.play' (string expected, got table)"},
+  };
+  for (const auto& [code, want] : cases) {
+    auto got = run(code);
+    ASSERT_TRUE(got.has_value()) << code;
+    EXPECT_NE(got->find(want), std::string::npos) << code << ": " << *got;
+  }
+  EXPECT_FALSE(music->current());
+}
+
+TEST_F(SoundLua, SfxPlayExistsOnlyInsideItsScope) {
+  EXPECT_NE(run("sfx.play('jump')"), std::nullopt) << "no sfx.play outside a scope";
+  ASSERT_EQ(run("function _update() sfx.play('jump'); sfx.play('unknown'); kept = sfx.play end"), std::nullopt);
+  {
+    api::Scope scope(L);
+    ASSERT_TRUE(sfx::bind_play(scope, *sfx).ok());
+    auto outcome = scope.call_global("_update", 1.0 / 60);
+    ASSERT_TRUE(outcome.ok()) << outcome.error().display();
+  }
+  EXPECT_TRUE(IsSoundPlaying(*sfx->find("jump")));
+  StopSound(*sfx->find("jump"));
+  auto late = run("kept('jump')");
+  ASSERT_TRUE(late.has_value());
+  EXPECT_NE(late->find(lua::kDestructedCallback), std::string::npos) << *late;
+  EXPECT_FALSE(IsSoundPlaying(*sfx->find("jump")));
+
+  auto bad = run("function _draw() sfx.play(1) end");
+  api::Scope scope(L);
+  ASSERT_TRUE(sfx::bind_play(scope, *sfx).ok());
+  auto outcome = scope.call_global("_draw", 0.0);
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_NE(outcome.error().display().find("bad argument #1 to 'sfx.play' (string expected, got number)"),
+            std::string::npos)
+      << outcome.error().display();
+}
+
+}  // namespace

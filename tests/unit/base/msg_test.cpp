@@ -1,0 +1,69 @@
+#include "base/msg.hpp"
+
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "base/error.hpp"
+
+namespace {
+
+TEST(MsgFormat, PlainLineIsTagSpaceTextNewline) {
+  EXPECT_EQ(msg::format_line(msg::Level::Err, "boom", false), "[pomki] boom\n");
+  EXPECT_EQ(msg::format_line(msg::Level::Info, "a\nb", false), "[pomki] a\nb\n");
+}
+
+TEST(MsgFormat, ColouredLineDimsTagAndColoursText) {
+  struct Case {
+    msg::Level level;
+    const char* colour;
+  } cases[] = {{msg::Level::Err, "\x1b[31m"}, {msg::Level::Info, "\x1b[32m"}, {msg::Level::Warn, "\x1b[33m"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(msg::format_line(c.level, "x", true), std::string("\x1b[2m[pomki]\x1b[0m ") + c.colour + "x\x1b[0m\n");
+  }
+}
+
+// Whether msg would colour a line of each level while stdout and stderr are a
+// terminal and NO_COLOR is as given; both streams and NO_COLOR are restored
+// before the answer is checked, so failures stay readable.
+std::pair<bool, bool> colour_on_terminal(const char* no_color) {
+  std::optional<std::string> saved;
+  if (const char* v = std::getenv("NO_COLOR")) saved = v;
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return {false, false};
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const int out = dup(1), err = dup(2);
+  dup2(slave, 1);
+  dup2(slave, 2);
+  if (no_color) setenv("NO_COLOR", no_color, 1);
+  else unsetenv("NO_COLOR");
+  const std::pair<bool, bool> answer{msg::use_colour(msg::Level::Err), msg::use_colour(msg::Level::Info)};
+  dup2(out, 1);
+  dup2(err, 2);
+  for (int fd : {out, err, slave, master}) close(fd);
+  if (saved) setenv("NO_COLOR", saved->c_str(), 1);
+  else unsetenv("NO_COLOR");
+  return answer;
+}
+
+TEST(MsgColour, NoColorEvenWhenEmptyDisablesColour) {
+  EXPECT_EQ(colour_on_terminal(nullptr), std::make_pair(true, true));
+  EXPECT_EQ(colour_on_terminal(""), std::make_pair(false, false));
+  EXPECT_EQ(colour_on_terminal("1"), std::make_pair(false, false));
+}
+
+TEST(ErrorDisplay, BothVariantsShowTheirTextUnchanged) {
+  EXPECT_EQ(Error::message("loading bundle from x: bad").display(), "loading bundle from x: bad");
+  EXPECT_EQ(Error::lua("syntax error: main.lua:1: oops").display(), "syntax error: main.lua:1: oops");
+  EXPECT_TRUE(Error::lua("x").is_lua());
+  EXPECT_FALSE(Error::message("x").is_lua());
+}
+
+}  // namespace

@@ -1,0 +1,339 @@
+#include "input/input.hpp"
+
+#include <gtest/gtest.h>
+#include <raylib.h>
+
+#include <set>
+#include <string>
+
+using input_device::DeviceState;
+using input_device::PadState;
+using namespace input;
+
+namespace {
+
+void hold(DeviceState& d, int key) { d.keys_down[key] = true; }
+void press(DeviceState& d, int key) {
+  d.keys_down[key] = true;
+  d.keys_pressed[key] = true;
+}
+void release(DeviceState& d, int key) { d.keys_released[key] = true; }
+
+PadState pad(const char* name) {
+  PadState p;
+  p.available = true;
+  if (name) p.name = name;
+  return p;
+}
+
+InputState sample(const DeviceState& d, const Keymap& km = {}, bool last_gamepad = false,
+                  std::optional<int> active = std::nullopt) {
+  return InputState::sample(d, false, km, last_gamepad, active, 320, 180);
+}
+
+Keymap with(int action, int key, Keymap km = {}) {
+  km.overrides[action - 1] = key;
+  return km;
+}
+
+// The actions held, as a string of names, for readable failures.
+std::string held_names(const InputState& s) {
+  std::string out;
+  for (int a = 1; a <= ACTION_COUNT; ++a)
+    if (s.held(a)) out += std::string(out.empty() ? "" : " ") + action_name(a);
+  return out;
+}
+
+}  // namespace
+
+TEST(Input, KeyboardBindingsFollowTheKeymap) {
+  struct Case {
+    const char* what;
+    Keymap keymap;
+    int key;
+    std::string held;
+  } cases[] = {
+      {"default A", {}, KEY_A, "LEFT"},
+      {"default arrow", {}, KEY_LEFT, "LEFT"},
+      {"default J", {}, KEY_J, "BTN1"},
+      {"A bound to BTN1 fires BTN1 only", with(ACTION_BTN1, KEY_A), KEY_A, "BTN1"},
+      {"arrow still LEFT after A moved", with(ACTION_BTN1, KEY_A), KEY_LEFT, "LEFT"},
+      {"BTN1 override replaces Z", with(ACTION_BTN1, KEY_A), KEY_Z, ""},
+      {"LEFT override replaces arrow", with(ACTION_LEFT, KEY_Q), KEY_LEFT, ""},
+      {"LEFT override replaces A", with(ACTION_LEFT, KEY_Q), KEY_A, ""},
+      {"LEFT override fires", with(ACTION_LEFT, KEY_Q), KEY_Q, "LEFT"},
+      {"both LEFT defaults taken", with(ACTION_UP, KEY_A, with(ACTION_DOWN, KEY_LEFT)), KEY_LEFT, "DOWN"},
+      {"one key bound to two actions", with(ACTION_BTN1, KEY_SPACE, with(ACTION_BTN2, KEY_SPACE)), KEY_SPACE,
+       "BTN1 BTN2"},
+      {"unbound key", {}, KEY_Q, ""},
+  };
+  for (const auto& c : cases) {
+    DeviceState d;
+    press(d, c.key);
+    InputState s = sample(d, c.keymap);
+    EXPECT_EQ(held_names(s), c.held) << c.what;
+    EXPECT_EQ(s.actions_pressed, s.actions_down) << c.what;
+  }
+}
+
+TEST(Input, ReleasedComesFromKeyAndButtonEdges) {
+  DeviceState d;
+  release(d, KEY_X);
+  d.pads[2] = pad("Xbox Wireless Controller");
+  d.pads[2].released[5] = true;  // north: BTN3
+  InputState s = sample(d);
+  EXPECT_EQ(s.actions_released, (1u << (ACTION_BTN2 - 1)) | (1u << (ACTION_BTN3 - 1)));
+  EXPECT_EQ(s.actions_down, 0);
+  EXPECT_EQ(s.actions_pressed, 0);
+}
+
+TEST(Input, StickHoldsOnlyStrictlyPastThreshold) {
+  struct Case {
+    float x, y;
+    std::string held;
+  } cases[] = {
+      {-0.3f, 0, ""},       {-0.31f, 0, "LEFT"}, {0.3f, 0, ""},          {0.31f, 0, "RIGHT"},
+      {0, -0.3f, ""},       {0, -0.5f, "UP"},    {0, 1.0f, "DOWN"},      {-1, -1, "LEFT UP"},
+      {0.29f, -0.29f, ""},
+  };
+  for (const auto& c : cases) {
+    DeviceState d;
+    d.pads[1] = pad("Xbox Wireless Controller");
+    d.pads[1].axes = {c.x, c.y};
+    InputState s = sample(d);
+    EXPECT_EQ(held_names(s), c.held) << c.x << "," << c.y;
+    // A tilt is never an edge.
+    EXPECT_EQ(s.actions_pressed, 0);
+    EXPECT_EQ(s.actions_released, 0);
+  }
+  // A pad that is not available does not count, whatever its axes say.
+  DeviceState gone;
+  gone.pads[0].axes = {-1, 0};
+  EXPECT_EQ(held_names(sample(gone)), "");
+}
+
+TEST(Input, FaceButtonsSwapPerPadFamily) {
+  struct Case {
+    const char* name;
+    int button;
+    std::string held;
+  } cases[] = {
+      {"Pro Controller", 6, "BTN1"},            // east
+      {"Pro Controller", 7, "BTN2"},            // south
+      {"Pro Controller", 9, "BTN1"},            // LB unchanged
+      {"Pro Controller", 8, "BTN3"},            // west unchanged
+      {"Xbox Wireless Controller", 7, "BTN1"},  // south
+      {"Xbox Wireless Controller", 6, "BTN2"},  // east
+      {"DualSense Wireless Controller", 7, "BTN1"},
+      {nullptr, 7, "BTN1"},                     // nameless counts as Xbox
+      {"Xbox Wireless Controller", 15, ""},     // Start is bound to nothing
+  };
+  for (const auto& c : cases) {
+    DeviceState d;
+    d.pads[3] = pad(c.name);
+    d.pads[3].down[c.button] = d.pads[3].pressed[c.button] = true;
+    InputState s = sample(d);
+    EXPECT_EQ(held_names(s), c.held) << (c.name ? c.name : "(none)") << " button " << c.button;
+    EXPECT_EQ(s.actions_pressed, s.actions_down);
+  }
+  // Two pads in one frame each use their own list.
+  DeviceState d;
+  d.pads[0] = pad("Nintendo Switch Pro Controller");
+  d.pads[1] = pad("Xbox Wireless Controller");
+  d.pads[0].down[7] = true;  // Nintendo south: BTN2
+  d.pads[1].down[7] = true;  // Xbox south: BTN1
+  EXPECT_EQ(held_names(sample(d)), "BTN1 BTN2");
+}
+
+TEST(Input, LastSourceSwitchesOnlyOnBoundInputs) {
+  DeviceState pad_frame;
+  pad_frame.pads[0] = pad("Xbox Wireless Controller");
+  pad_frame.pads[2] = pad("DualSense Wireless Controller");
+  pad_frame.pads[2].down[7] = true;
+  InputState s = sample(pad_frame);
+  EXPECT_TRUE(s.last_source_gamepad);
+  EXPECT_EQ(s.active_gamepad, 2);
+  EXPECT_STREQ(s.last_source(), "gamepad");
+
+  struct Case {
+    const char* what;
+    int key;  // held on the keyboard, pads idle but connected
+    Keymap keymap;
+    bool still_gamepad;
+  } cases[] = {
+      {"Esc", KEY_ESCAPE, {}, true},
+      {"Enter", KEY_ENTER, {}, true},
+      {"Z", KEY_Z, {}, false},
+      {"remapped Q", KEY_Q, with(ACTION_BTN1, KEY_Q), false},
+      {"A taken from LEFT by nothing it is bound to", KEY_A, with(ACTION_LEFT, KEY_Q), true},
+  };
+  for (const auto& c : cases) {
+    DeviceState d;
+    d.pads[0] = pad("Xbox Wireless Controller");
+    d.pads[2] = pad("DualSense Wireless Controller");
+    press(d, c.key);
+    d.mouse_down[0] = d.mouse_pressed[0] = true;  // the mouse never changes the source
+    InputState next = sample(d, c.keymap, s.last_source_gamepad, s.active_gamepad);
+    EXPECT_EQ(next.last_source_gamepad, c.still_gamepad) << c.what;
+    EXPECT_EQ(next.active_gamepad, 2) << c.what << ": the remembered pad stays";
+    // Labels follow the source, with the remembered pad's family.
+    EXPECT_EQ(next.mapping_for(ACTION_BTN1), c.still_gamepad ? "Cross" : (c.keymap.overrides[4] ? "?" : "Z"))
+        << c.what;
+  }
+
+  // Unbound pad buttons leave a keyboard source alone.
+  DeviceState start;
+  start.pads[1] = pad("Xbox Wireless Controller");
+  start.pads[1].down[15] = true;
+  InputState k = sample(start, {}, false, std::nullopt);
+  EXPECT_FALSE(k.last_source_gamepad);
+  EXPECT_EQ(k.active_gamepad, std::nullopt);
+
+  // A stick tilt is a bound gamepad input; the first pad in slot order wins.
+  DeviceState tilt;
+  tilt.pads[1] = pad("Pro Controller");
+  tilt.pads[3] = pad("Xbox Wireless Controller");
+  tilt.pads[1].axes = {0, 0.9f};
+  tilt.pads[3].down[4] = true;
+  InputState t = sample(tilt);
+  EXPECT_EQ(t.active_gamepad, 3) << "LEFT (pad 3's d-pad) is scanned before DOWN (pad 1's stick)";
+  EXPECT_EQ(t.family, GamepadFamily::Xbox);
+}
+
+TEST(Input, FamilyComesFromActivePadOrFirstNamedPad) {
+  struct Case {
+    const char* what;
+    const char* names[4];  // nullptr: slot unavailable; "" : available without a name
+    std::optional<int> active;
+    GamepadFamily family;
+  } cases[] = {
+      {"no pads", {nullptr, nullptr, nullptr, nullptr}, std::nullopt, GamepadFamily::Xbox},
+      {"first named pad", {nullptr, "", "PS4 Controller", "Pro Controller"}, std::nullopt,
+       GamepadFamily::PlayStation},
+      {"active pad", {"PS4 Controller", nullptr, "Pro Controller", nullptr}, 2, GamepadFamily::Nintendo},
+      {"active pad gone", {"PS4 Controller", nullptr, nullptr, nullptr}, 2, GamepadFamily::Xbox},
+      {"active pad nameless", {"PS4 Controller", "", nullptr, nullptr}, 1, GamepadFamily::Xbox},
+  };
+  for (const auto& c : cases) {
+    DeviceState d;
+    for (int i = 0; i < 4; ++i)
+      if (c.names[i]) d.pads[i] = pad(*c.names[i] ? c.names[i] : nullptr);
+    InputState s = sample(d, {}, true, c.active);
+    EXPECT_EQ(s.family, c.family) << c.what;
+    EXPECT_EQ(s.active_gamepad, c.active) << c.what;
+  }
+}
+
+TEST(Input, RawKeysIgnoreTheKeymapAndUnknownCodes) {
+  DeviceState d;
+  press(d, KEY_A);
+  hold(d, KEY_SLASH);
+  release(d, KEY_F12);
+  hold(d, KEY_INSERT);  // not in the table
+  InputState s = sample(d, with(ACTION_BTN1, KEY_A));
+  EXPECT_TRUE(s.key_held(KEY_A));
+  EXPECT_TRUE(s.key_pressed(KEY_A));
+  EXPECT_TRUE(s.key_held(KEY_SLASH));
+  EXPECT_FALSE(s.key_pressed(KEY_SLASH));
+  EXPECT_TRUE(s.key_released(KEY_F12));
+  EXPECT_FALSE(s.key_held(KEY_F12));
+  EXPECT_FALSE(s.key_held(KEY_INSERT));
+  EXPECT_FALSE(s.key_held(277));
+  EXPECT_FALSE(s.key_held(-65));
+  EXPECT_FALSE(s.key_held(65 + (1LL << 32)));
+  // KEY_SLASH is the last row, bit 74: the second word.
+  EXPECT_EQ(s.keys_down.words[1], std::uint64_t{1} << (74 - 64));
+}
+
+TEST(Input, OutOfRangeQueriesAreFalse) {
+  DeviceState d;
+  for (int k : {KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_Z, KEY_X, KEY_C}) press(d, k);
+  d.mouse_down = d.mouse_pressed = d.mouse_released = {true, true};
+  InputState s = sample(d);
+  for (long long a : {0LL, 8LL, -1LL, 5LL + 256}) {
+    EXPECT_FALSE(s.held(a)) << a;
+    EXPECT_FALSE(s.pressed(a)) << a;
+    EXPECT_EQ(s.mapping_for(a), std::nullopt) << a;
+  }
+  for (int a = 1; a <= 7; ++a) EXPECT_TRUE(s.held(a)) << a;
+  EXPECT_TRUE(s.mouse_button_held(0));
+  EXPECT_TRUE(s.mouse_button_pressed(1));
+  EXPECT_TRUE(s.mouse_button_released(1));
+  EXPECT_FALSE(s.mouse_button_held(2));
+  EXPECT_FALSE(s.mouse_button_held(-1));
+  EXPECT_FALSE(action_down(d, {}, 0));
+  EXPECT_FALSE(action_pressed(d, {}, 8));
+}
+
+TEST(Input, MouseMapsThroughTheLetterbox) {
+  struct Case {
+    float mx, my;
+    int W, H, w, h;
+    bool pixel_perfect;
+    int x, y;
+  } cases[] = {
+      {640, 360, 1280, 720, 320, 180, false, 160, 90},
+      {0, 0, 1280, 720, 320, 180, false, 0, 0},
+      {1279, 719, 1280, 720, 320, 180, false, 319, 179},
+      {10, 300, 1000, 600, 320, 180, true, -4, 90},    // scale 3, 20-pixel bar on the left
+      {20, 30, 1000, 600, 320, 180, true, 0, 0},       // top bar 30
+      {980, 570, 1000, 600, 320, 180, true, 320, 180}, // first pixel past the image
+      {500, 18, 1000, 600, 320, 180, false, 160, -1},  // scale 3.125, top bar 18.75
+      {0, 0, 200, 100, 320, 180, false, 60, 40},       // smaller window: scale 1, cropped
+      {100, 100, 1281, 721, 640, 360, false, 50, 50},  // odd sizes: centre by integer division
+  };
+  for (const auto& c : cases) {
+    DeviceState d;
+    d.mouse_x = c.mx;
+    d.mouse_y = c.my;
+    d.window_w = c.W;
+    d.window_h = c.H;
+    InputState s = InputState::sample(d, c.pixel_perfect, {}, false, std::nullopt, c.w, c.h);
+    EXPECT_EQ(s.mouse[0], c.x) << c.mx << "," << c.my << " in " << c.W << "x" << c.H;
+    EXPECT_EQ(s.mouse[1], c.y) << c.mx << "," << c.my << " in " << c.W << "x" << c.H;
+  }
+}
+
+TEST(Input, KeyConstantsMatchRaylibCodesInBitOrder) {
+  ASSERT_EQ(KEY_CONSTANTS.size(), 75u);
+  std::set<int> codes;
+  std::set<std::string> names;
+  for (const auto& k : KEY_CONSTANTS) {
+    codes.insert(k.code);
+    names.insert(k.name);
+  }
+  EXPECT_EQ(codes.size(), 75u);
+  EXPECT_EQ(names.size(), 75u);
+  for (int i = 0; i < 26; ++i) EXPECT_EQ(KEY_CONSTANTS[i].code, KEY_A + i);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(KEY_CONSTANTS[26 + i].code, KEY_ZERO + i);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(KEY_CONSTANTS[36 + i].code, KEY_F1 + i);
+  struct Row {
+    int bit;
+    const char* name;
+    int code;
+  } rows[] = {
+      {25, "KEY_Z", KEY_Z},          {48, "KEY_SPACE", KEY_SPACE},       {50, "KEY_ESCAPE", KEY_ESCAPE},
+      {53, "KEY_DELETE", KEY_DELETE}, {54, "KEY_LEFT", KEY_LEFT},        {55, "KEY_RIGHT", KEY_RIGHT},
+      {60, "KEY_LCTRL", KEY_LEFT_CONTROL}, {63, "KEY_RALT", KEY_RIGHT_ALT}, {64, "KEY_BACKTICK", KEY_GRAVE},
+      {67, "KEY_LBRACKET", KEY_LEFT_BRACKET}, {71, "KEY_APOSTROPHE", KEY_APOSTROPHE},
+      {74, "KEY_SLASH", KEY_SLASH},
+  };
+  for (const auto& r : rows) {
+    EXPECT_STREQ(KEY_CONSTANTS[r.bit].name, r.name);
+    EXPECT_EQ(KEY_CONSTANTS[r.bit].code, r.code) << r.name;
+    EXPECT_EQ(key_constant_index(r.code), r.bit) << r.name;
+  }
+}
+
+TEST(Input, CursorRequestReadsBackAtOnceAndIsTakenOnce) {
+  CursorRequest c;
+  EXPECT_TRUE(c.visible);
+  EXPECT_EQ(c.take(), std::nullopt);
+  c.set_visible(false);
+  EXPECT_FALSE(c.visible);
+  c.set_visible(!c.visible);  // a toggle reads back consistently in the same frame
+  EXPECT_TRUE(c.visible);
+  EXPECT_EQ(c.take(), true);
+  EXPECT_EQ(c.take(), std::nullopt);
+  EXPECT_TRUE(c.visible);
+}

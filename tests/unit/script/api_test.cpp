@@ -1,0 +1,187 @@
+#include "script/api.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/lua_fixture.hpp"
+
+namespace {
+
+using lua_fixture::LuaTest;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+TEST_F(LuaTest, SetupCreatesTheTables) {
+  ok("local n = 0 for k, v in pairs(gfx) do n = n + 1 assert(k:match('^COLOR_') and math.type(v) == 'integer') end\n"
+     "assert(n == 16, n)\n"
+     "assert(gfx.COLOR_BLACK == 0 and gfx.COLOR_WHITE == 7 and gfx.COLOR_RED == 8 and gfx.COLOR_PEACH == 15)");
+  ok("local keys = 0 for k in pairs(input) do if k:match('^KEY_') then keys = keys + 1 end end\n"
+     "assert(keys == 75, keys)\n"
+     "assert(input.LEFT == 1 and input.DOWN == 4 and input.BTN3 == 7)\n"
+     "assert(input.MOUSE_LEFT == 0 and input.MOUSE_RIGHT == 1)\n"
+     "assert(input.KEY_A == 65 and input.KEY_SLASH == 47 and input.KEY_F12 == 301 and input.KEY_RALT == 346)\n"
+     "assert(input.SOURCE_KEYBOARD == 'keyboard' and input.SOURCE_GAMEPAD == 'gamepad')\n"
+     "assert(input.held == nil)");
+  ok("assert(next(sfx) == nil and next(music) == nil)");
+  ok("assert(tostring(pomki.GAME_W) == '320.0' and tostring(pomki.GAME_H) == '180.0')\n"
+     "assert(math.type(pomki.SPRITE_SIZE) == 'integer' and pomki.SPRITE_SIZE == 16)\n"
+     "assert(pomki.IS_DEV == true and pomki.elapsed == 0.0 and math.type(pomki.elapsed) == 'float')\n"
+     "assert(type(util.clamp) == 'function' and type(_pomki_wrap) == 'function')");
+}
+
+TEST(SetupApi, DevFlagBecomesIsDev) {
+  for (bool dev : {false, true}) {
+    assets::State L = assets::new_state();
+    ASSERT_TRUE(api::setup_api(L.get(), dev));
+    lua_getglobal(L.get(), "pomki");
+    lua_getfield(L.get(), -1, "IS_DEV");
+    EXPECT_EQ(lua_toboolean(L.get(), -1) != 0, dev);
+  }
+}
+
+TEST_F(LuaTest, MeasureTextPlaceholder) {
+  ok("local w, h = pomki.measure_text('abc') assert(w == 0 and h == 0)\n"
+     "assert(select('#', pomki.measure_text(12)) == 2)");
+  EXPECT_THAT(fails("pomki.measure_text({})"),
+              StartsWith("bad argument #1 to `pomki.measure_text`: error converting Lua table to string\n"));
+}
+
+// Engine functions installed through the wrapper, as the register_* installers do.
+class WrapTest : public LuaTest {
+ protected:
+  void SetUp() override {
+    LuaTest::SetUp();
+    ASSERT_TRUE(api::set_function(L, "gfx", "rect", {"number", "number", "number", "number", "number"},
+                                  [this](float x, float, float, float, std::int32_t c) {
+                                    last = std::to_string(x) + " " + std::to_string(c);
+                                  }));
+    ASSERT_TRUE(api::set_function(L, "input", "set_mouse_visible", {"boolean"}, [](bool v) { return v; }));
+    ASSERT_TRUE(api::set_function(L, "pomki", "save", {"table"}, []() {}));
+    ASSERT_TRUE(api::set_function(L, "music", "play", {"any", "string"}, [](lua_State*) { return 0; }));
+  }
+  std::string last;
+};
+
+TEST_F(WrapTest, DeclaredTypesAreCheckedAtTheCallersLine) {
+  struct Case {
+    const char* call;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"gfx.rect(1, 2, 3, 4)", "bad argument #5 to 'gfx.rect' (number expected, got nil)"},
+      {"gfx.rect('1', 2, 3, 4, 5)", "bad argument #1 to 'gfx.rect' (number expected, got string)"},
+      {"input.set_mouse_visible(nil)", "bad argument #1 to 'input.set_mouse_visible' (boolean expected, got nil)"},
+      {"input.set_mouse_visible(1)", "bad argument #1 to 'input.set_mouse_visible' (boolean expected, got number)"},
+      {"pomki.save('x')", "bad argument #1 to 'pomki.save' (table expected, got string)"},
+      {"pomki.save()", "bad argument #1 to 'pomki.save' (table expected, got nil)"},
+      {"music.play(nil, 5)", "bad argument #2 to 'music.play' (string expected, got number)"},
+  };
+  for (const Case& c : cases) {
+    std::string e = fails(std::string("local pad = 0\n") + c.call);
+    EXPECT_THAT(e, StartsWith(std::string("runtime error: [string \"t\"]:2: ") + c.message + "\nstack traceback:"))
+        << c.call;
+  }
+  ok("gfx.rect(1.5, 0, 0, 0, 7, 'extra')");
+  EXPECT_EQ(last, "1.500000 7");
+  ok("assert(input.set_mouse_visible(false) == false)\nmusic.play({}, 'x')");
+}
+
+TEST_F(WrapTest, IntegerParametersRaiseConversionErrors) {
+  std::string e = fails("gfx.rect(0, 0, 0, 0, 2^40)");
+  EXPECT_THAT(e, StartsWith("bad argument #5 to `gfx.rect`: error converting Lua number to i32 (out of range)\n"
+                            "stack traceback:\n"));
+  EXPECT_THAT(e, HasSubstr("[string \"t\"]:1:"));
+}
+
+TEST_F(LuaTest, ReplacingTheFactoryChangesLaterWraps) {
+  ASSERT_TRUE(api::set_function(L, "sfx", "before", {"string"}, [](std::string) { return 1; }));
+  ok("_pomki_wrap = function(raw, name, ...) local types = {...}\n"
+     "  return function(...) return name .. ':' .. table.concat(types, ','), raw(...) end end");
+  ASSERT_TRUE(api::set_function(L, "sfx", "after", {"string", "any"}, [](std::string) { return 2; }));
+  ok("assert(sfx.before('x') == 1)\n"
+     "local tag, v = sfx.after('x') assert(tag == 'sfx.after:string,any' and v == 2, tag)");
+  ok("_pomki_wrap = 5");
+  Status s = api::set_function(L, "sfx", "broken", {}, []() {});
+  ASSERT_FALSE(s);
+  EXPECT_EQ(s.error().display(), "error converting Lua number to function");
+  EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(LuaTest, UndeclaredTypesFollowTheParameters) {
+  ok("_pomki_wrap = function(raw, name, ...) local types = {...}\n"
+     "  return function() return table.concat(types, ',') end end");
+  ASSERT_TRUE(api::set_function(L, "sfx", "all",
+                                [](std::string, bool, float, double, std::int32_t, std::uint32_t) {}));
+  ASSERT_TRUE(api::set_function(L, "sfx", "stateful", [](lua_State*, bool) { return 0; }));
+  ASSERT_TRUE(api::set_function(L, "sfx", "none", []() {}));
+  ok("assert(sfx.all() == 'string,boolean,number,number,number,number', sfx.all())\n"
+     "assert(sfx.stateful() == 'boolean', sfx.stateful())\n"
+     "assert(sfx.none() == '')");
+  api::Scope scope(L);
+  ASSERT_TRUE(scope.bind("gfx", "spr_ex", [](std::int32_t, float, float, bool, bool) {}));
+  ok("assert(gfx.spr_ex() == 'number,number,number,boolean,boolean', gfx.spr_ex())");
+}
+
+TEST_F(LuaTest, ScopesBindFreshFunctionsAndInvalidateThem) {
+  int frames = 0;
+  ok("seen = {}\n"
+     "function _draw(dt) seen[#seen + 1] = gfx.ping(dt); saved = gfx.ping end\n"
+     "function _update(dt) return gfx.ping(dt) end");
+  for (int i = 0; i < 2; ++i) {
+    api::Scope scope(L);
+    ASSERT_TRUE(scope.bind("gfx", "ping", {"number"}, [&frames](double dt) { return dt + ++frames; }));
+    lua_getglobal(L, "_draw");
+    lua::Ref draw = lua::Ref::pop(L);
+    ASSERT_TRUE(scope.call(draw, 0.5));
+  }
+  ok("assert(seen[1] == 1.5 and seen[2] == 2.5)");
+  // Outside a scope the saved and the table's function are both dead.
+  const std::string dead = "a destructed callback or destructed userdata method was called\nstack traceback:\n";
+  EXPECT_THAT(fails("saved(1)"), StartsWith(dead));
+  {
+    api::Scope update(L);
+    ASSERT_TRUE(update.bind("sfx", "play", {"string"}, [](std::string) {}));
+    Status s = update.call_global("_update", 0.1);
+    ASSERT_FALSE(s);
+    EXPECT_THAT(s.error().display(), StartsWith(dead));
+    EXPECT_TRUE(update.call_global("_missing", 0.1));
+  }
+  EXPECT_EQ(frames, 2);
+}
+
+TEST_F(LuaTest, ScopeFollowsTheGlobalTable) {
+  ok("old = gfx; gfx = {}\nfunction _draw() called = true end");
+  {
+    api::Scope scope(L);
+    ASSERT_TRUE(scope.bind("gfx", "pixel", {"number"}, [](double) {}));
+    ASSERT_TRUE(scope.call_global("_draw", 0));
+  }
+  ok("assert(called and type(gfx.pixel) == 'function' and old.pixel == nil)");
+  ok("called = false; gfx = 3");
+  api::Scope scope(L);
+  Status bound = scope.bind("gfx", "pixel", {"number"}, [](double) {});
+  ASSERT_FALSE(bound);
+  EXPECT_EQ(bound.error().display(), "error converting Lua number to table");
+  Status s = scope.call_global("_draw", 0);
+  ASSERT_FALSE(s);
+  EXPECT_EQ(s.error().display(), "error converting Lua number to table");
+  ok("assert(called == false)");
+  EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST(RecordErr, PrintsEachNewErrorOnce) {
+  std::optional<std::string> last;
+  ::testing::internal::CaptureStderr();
+  api::record_err("_update", Status{}, last);
+  api::record_err("_update", Error::lua("runtime error: boom"), last);
+  api::record_err("_update", Error::lua("runtime error: boom"), last);
+  api::record_err("_draw", Status{}, last);
+  std::string first = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(first, "[pomki] _update: runtime error: boom\n");
+  EXPECT_EQ(last, "_update: runtime error: boom");
+  ::testing::internal::CaptureStderr();
+  api::record_err("_draw", Error::lua("runtime error: boom"), last);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[pomki] _draw: runtime error: boom\n");
+  EXPECT_EQ(last, "_draw: runtime error: boom");
+}
+
+}  // namespace
