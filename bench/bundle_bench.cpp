@@ -11,9 +11,9 @@
 namespace {
 
 // 4096 entries from 1 KiB to 31 KiB, about 64 MiB of data in all.
-const Bundle& sample() {
-  static const Bundle b = [] {
-    Bundle out;
+const bundle::Bundle& sample() {
+  static const bundle::Bundle b = [] {
+    bundle::Bundle out;
     std::mt19937 rng(1);
     for (int i = 0; i < 4096; ++i) {
       std::string data((1 + i % 31) * 1024, '\0');
@@ -42,7 +42,7 @@ void BM_Serialize(benchmark::State& state) {
 
 void BM_Parse(benchmark::State& state) {
   for (auto _ : state) {
-    auto b = Bundle::deserialize(sample_bytes());
+    auto b = bundle::Bundle::deserialize(sample_bytes());
     if (!b) state.SkipWithError("parse failed");
     benchmark::DoNotOptimize(b);
   }
@@ -75,7 +75,7 @@ void BM_WriteAndLoadFile(benchmark::State& state) {
   const auto path = std::filesystem::temp_directory_path() / "pomki-bundle-bench.pomki";
   for (auto _ : state) {
     if (!sample().write_to_path(path)) state.SkipWithError("write failed");
-    auto b = Bundle::load_from_path(path);
+    auto b = bundle::Bundle::load_from_path(path);
     if (!b) state.SkipWithError("load failed");
     benchmark::DoNotOptimize(b);
   }

@@ -26,16 +26,16 @@ void BM_SampleKeyboardOnly(benchmark::State& st) {
   d.keys_down[90] = true;
   d.window_w = 1280;
   d.window_h = 720;
-  Keymap km;
-  for (auto _ : st) benchmark::DoNotOptimize(InputState::sample(d, false, km, false, std::nullopt, 320, 180));
+  keymap::Keymap km;
+  for (auto _ : st) benchmark::DoNotOptimize(input::InputState::sample(d, false, km, false, std::nullopt, 320, 180));
 }
 BENCHMARK(BM_SampleKeyboardOnly);
 
 void BM_SampleFourPads(benchmark::State& st) {
   const auto d = busy_frame();
-  Keymap km;
+  keymap::Keymap km;
   km.overrides[4] = 81;
-  for (auto _ : st) benchmark::DoNotOptimize(InputState::sample(d, true, km, true, 1, 320, 180));
+  for (auto _ : st) benchmark::DoNotOptimize(input::InputState::sample(d, true, km, true, 1, 320, 180));
 }
 BENCHMARK(BM_SampleFourPads);
 

@@ -55,14 +55,14 @@ const std::string& source() {
 }
 
 const std::string& preprocessed() {
-  static const std::string text = preprocess(source());
+  static const std::string text = preprocess::preprocess(source());
   return text;
 }
 
 void BM_Preprocess(benchmark::State& state) {
   const std::string& src = source();
   for (auto _ : state) {
-    std::string out = preprocess(src);
+    std::string out = preprocess::preprocess(src);
     benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * src.size()));

@@ -63,27 +63,27 @@ sound::AudioDevice& device() {
 
 void BM_SfxLoad(benchmark::State& state) {
   testing_support::MemoryFs fs = bench_fs(static_cast<int>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(SfxLibrary::load(device(), fs).size());
+  for (auto _ : state) benchmark::DoNotOptimize(sfx::SfxLibrary::load(device(), fs).size());
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_SfxLoad)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond);
 
 void BM_SfxReloadCheckUnchanged(benchmark::State& state) {
   testing_support::MemoryFs fs = bench_fs(static_cast<int>(state.range(0)));
-  SfxLibrary lib = SfxLibrary::load(device(), fs);
+  sfx::SfxLibrary lib = sfx::SfxLibrary::load(device(), fs);
   for (auto _ : state) benchmark::DoNotOptimize(lib.reload_if_changed(device(), fs));
 }
 BENCHMARK(BM_SfxReloadCheckUnchanged)->Arg(8)->Arg(64);
 
 void BM_MusicLoad(benchmark::State& state) {
   testing_support::MemoryFs fs = bench_fs(0);
-  for (auto _ : state) benchmark::DoNotOptimize(MusicLibrary::load(device(), fs).size());
+  for (auto _ : state) benchmark::DoNotOptimize(music::MusicLibrary::load(device(), fs).size());
 }
 BENCHMARK(BM_MusicLoad)->Unit(benchmark::kMicrosecond);
 
 void BM_MusicUpdatePlaying(benchmark::State& state) {
   testing_support::MemoryFs fs = bench_fs(0);
-  MusicLibrary lib = MusicLibrary::load(device(), fs);
+  music::MusicLibrary lib = music::MusicLibrary::load(device(), fs);
   lib.start("theme", true);
   for (auto _ : state) lib.update();
 }

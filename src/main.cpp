@@ -16,7 +16,7 @@ int exit_status(const Status& status) {
 
 int main(int argc, char** argv) {
   // A fused executable never looks at its arguments: it is the game.
-  if (auto bundle = Bundle::load_from_current_exe()) return exit_status(session::run_bundle(std::move(*bundle)));
+  if (auto bundle = bundle::Bundle::load_from_current_exe()) return exit_status(session::run_bundle(std::move(*bundle)));
 
   auto parsed = cli::parse(argc, argv);
   if (const int* status = std::get_if<int>(&parsed)) return *status;

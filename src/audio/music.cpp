@@ -5,6 +5,8 @@
 
 #include "base/msg.hpp"
 
+namespace music {
+
 namespace {
 constexpr std::size_t kModuleHeaderSize = 1084;
 }  // namespace
@@ -33,7 +35,7 @@ void MusicLibrary::Track::release() {
 
 MusicLibrary MusicLibrary::empty() { return MusicLibrary(); }
 
-MusicLibrary MusicLibrary::load(const sound::AudioDevice&, const VirtualFs& fs) {
+MusicLibrary MusicLibrary::load(const sound::AudioDevice&, const vfs::VirtualFs& fs) {
   MusicLibrary lib;
   for (const vfs::MusicEntry& entry : fs.music_entries()) {
     std::optional<vfs::Bytes> read = fs.read_music(entry.stem, entry.extension);
@@ -107,7 +109,7 @@ void MusicLibrary::set_volume(float v) {
   for (auto& [name, track] : tracks_) SetMusicVolume(track.music(), volume_);
 }
 
-bool MusicLibrary::reload_if_changed(const sound::AudioDevice& device, const VirtualFs& fs) {
+bool MusicLibrary::reload_if_changed(const sound::AudioDevice& device, const vfs::VirtualFs& fs) {
   if (fs.music_manifest() == manifest_) return false;
   float keep = volume_;
   // The old tracks, the current one included, are unloaded by the assignment.
@@ -130,3 +132,5 @@ const Music* MusicLibrary::find(std::string_view name) const {
   auto it = tracks_.find(name);
   return it == tracks_.end() ? nullptr : &it->second.music();
 }
+
+}  // namespace music

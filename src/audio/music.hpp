@@ -16,6 +16,8 @@
 #include "audio/sound.hpp"
 #include "project/vfs.hpp"
 
+namespace music {
+
 class MusicLibrary {
  public:
   using Manifest = std::map<std::string, std::filesystem::file_time_type>;
@@ -23,7 +25,7 @@ class MusicLibrary {
   // No tracks, empty manifest, nothing current, volume 1.
   static MusicLibrary empty();
   // Every listed track the audio layer can decode; others are reported and left out.
-  static MusicLibrary load(const sound::AudioDevice& device, const VirtualFs& fs);
+  static MusicLibrary load(const sound::AudioDevice& device, const vfs::VirtualFs& fs);
 
   MusicLibrary(MusicLibrary&&) noexcept = default;
   MusicLibrary& operator=(MusicLibrary&&) noexcept = default;
@@ -46,7 +48,7 @@ class MusicLibrary {
   // Reloads everything when the project's music manifest differs from the
   // one seen at the last load, keeping the volume; the current track stops
   // and is forgotten. True when it reloaded.
-  bool reload_if_changed(const sound::AudioDevice& device, const VirtualFs& fs);
+  bool reload_if_changed(const sound::AudioDevice& device, const vfs::VirtualFs& fs);
 
   // The track most recently started and not stopped since (it may have
   // played to its end).
@@ -87,3 +89,5 @@ class MusicLibrary {
   std::optional<std::string> current_;
   float volume_ = 1.0f;
 };
+
+}  // namespace music

@@ -5,9 +5,11 @@
 
 #include "base/msg.hpp"
 
+namespace sfx {
+
 SfxLibrary SfxLibrary::empty() { return SfxLibrary(); }
 
-SfxLibrary SfxLibrary::load(const sound::AudioDevice&, const VirtualFs& fs) {
+SfxLibrary SfxLibrary::load(const sound::AudioDevice&, const vfs::VirtualFs& fs) {
   SfxLibrary lib;
   for (const std::string& stem : fs.sfx_stems()) {
     std::optional<vfs::Bytes> bytes = fs.read_sfx(stem);
@@ -73,7 +75,7 @@ void SfxLibrary::set_volume(float v) {
   for (auto& [name, sound] : sounds_) SetSoundVolume(sound, volume_);
 }
 
-bool SfxLibrary::reload_if_changed(const sound::AudioDevice& device, const VirtualFs& fs) {
+bool SfxLibrary::reload_if_changed(const sound::AudioDevice& device, const vfs::VirtualFs& fs) {
   if (fs.sfx_manifest() == manifest_) return false;
   float keep = volume_;
   *this = load(device, fs);
@@ -89,3 +91,5 @@ const Sound* SfxLibrary::find(std::string_view name) const {
   auto it = sounds_.find(name);
   return it == sounds_.end() ? nullptr : &it->second;
 }
+
+}  // namespace sfx

@@ -14,6 +14,8 @@
 #include "audio/sound.hpp"
 #include "project/vfs.hpp"
 
+namespace sfx {
+
 class SfxLibrary {
  public:
   using Manifest = std::map<std::string, std::filesystem::file_time_type>;
@@ -21,7 +23,7 @@ class SfxLibrary {
   // No sounds, empty manifest, volume 1: the library of a game without audio.
   static SfxLibrary empty();
   // Every listed stem that decodes as WAV; others are reported and left out.
-  static SfxLibrary load(const sound::AudioDevice& device, const VirtualFs& fs);
+  static SfxLibrary load(const sound::AudioDevice& device, const vfs::VirtualFs& fs);
 
   SfxLibrary(SfxLibrary&& other) noexcept;
   SfxLibrary& operator=(SfxLibrary&& other) noexcept;
@@ -37,7 +39,7 @@ class SfxLibrary {
 
   // Reloads everything when the project's sound manifest differs from the
   // one seen at the last load, keeping the volume. True when it reloaded.
-  bool reload_if_changed(const sound::AudioDevice& device, const VirtualFs& fs);
+  bool reload_if_changed(const sound::AudioDevice& device, const vfs::VirtualFs& fs);
 
   std::size_t size() const { return sounds_.size(); }
   bool contains(std::string_view name) const;
@@ -55,3 +57,5 @@ class SfxLibrary {
   Manifest manifest_;
   float volume_ = 1.0f;
 };
+
+}  // namespace sfx

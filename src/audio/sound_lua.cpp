@@ -3,7 +3,9 @@
 #include <string>
 #include <utility>
 
-Status register_music_api(lua_State* L, std::shared_ptr<MusicLibrary> library) {
+namespace music {
+
+Status register_music_api(lua_State* L, std::shared_ptr<music::MusicLibrary> library) {
   if (auto s = api::set_function(L, "music", "play", [library](std::string name) { library->start(name, false); });
       !s)
     return s;
@@ -13,6 +15,8 @@ Status register_music_api(lua_State* L, std::shared_ptr<MusicLibrary> library) {
   return api::set_function(L, "music", "stop", [library]() { library->stop(); });
 }
 
+}  // namespace music
+
 namespace sfx {
 
 Status bind_play(api::Scope& scope, SfxLibrary& library) {
@@ -20,3 +24,4 @@ Status bind_play(api::Scope& scope, SfxLibrary& library) {
 }
 
 }  // namespace sfx
+

@@ -11,9 +11,13 @@
 #include "audio/music.hpp"
 #include "audio/sfx.hpp"
 
+namespace music {
+
 // Installs music.play(name), music.loop(name) and music.stop() over the
 // shared library; they work from any callback, _init included.
-Status register_music_api(lua_State* L, std::shared_ptr<MusicLibrary> library);
+Status register_music_api(lua_State* L, std::shared_ptr<music::MusicLibrary> library);
+
+}  // namespace music
 
 namespace sfx {
 
@@ -22,3 +26,4 @@ namespace sfx {
 Status bind_play(api::Scope& scope, SfxLibrary& library);
 
 }  // namespace sfx
+

@@ -54,13 +54,13 @@ Status start_session(const std::string& path, bool dev) {
   auto ext = extension_of(path);
   if (ext && utf8::ascii_lower(*ext) == "pomki") {
     if (dev) return Error::message("live-reload (`pomki dev`) only works on source projects, not .pomki bundles");
-    auto bundle = Bundle::load_from_path(path);
+    auto bundle = bundle::Bundle::load_from_path(path);
     if (!bundle) return Error::message("loading bundle from " + path + ": " + bundle.error().display());
     return session::run_bundle(std::move(*bundle));
   }
   auto script = resolve_script_path(path);
   if (!script) return script.error();
-  return session::run(FsBacked::from_script_path(*script), dev);
+  return session::run(vfs::FsBacked::from_script_path(*script), dev);
 }
 
 Status dispatch(const Command& command) {

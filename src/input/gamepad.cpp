@@ -6,6 +6,8 @@
 #include "base/msg.hpp"
 #include "base/utf8.hpp"
 
+namespace gamepad {
+
 using namespace input;
 
 namespace {
@@ -38,8 +40,6 @@ const char* GamepadFamily::name() const {
   }
   return "Xbox";
 }
-
-namespace gamepad {
 
 const char* button_label(int button, GamepadFamily family) {
   // Columns: Xbox, PlayStation, Nintendo.
@@ -91,16 +91,16 @@ const char* short_key_label(int key) {
   }
 }
 
-std::optional<std::string> mapping_for(int action, const Keymap& keymap, bool gamepad_source,
+std::optional<std::string> mapping_for(int action, const keymap::Keymap& keymap, bool gamepad_source,
                                        GamepadFamily family) {
   if (!is_action(action)) return std::nullopt;
   if (gamepad_source) return std::string(button_label(*action_buttons(action, family).begin(), family));
-  const CodeList keys = keymap.effective_keys(action);
+  const keymap::CodeList keys = keymap.effective_keys(action);
   if (keys.empty()) return std::nullopt;
   return std::string(short_key_label(*keys.begin()));
 }
 
-std::array<BindingRow, 7> binding_columns(const Keymap& keymap, GamepadFamily family) {
+std::array<BindingRow, 7> binding_columns(const keymap::Keymap& keymap, GamepadFamily family) {
   std::array<BindingRow, 7> rows;
   for (int a = 1; a <= ACTION_COUNT; ++a) {
     BindingRow& row = rows[a - 1];
@@ -111,8 +111,6 @@ std::array<BindingRow, 7> binding_columns(const Keymap& keymap, GamepadFamily fa
   }
   return rows;
 }
-
-}  // namespace gamepad
 
 std::vector<std::string> GamepadProbe::update(
     const std::array<input_device::PadState, input_device::PAD_COUNT>& pads) {
@@ -138,3 +136,5 @@ std::vector<std::string> GamepadProbe::update(
 void GamepadProbe::poll() {
   for (const auto& m : update(input_device::read_pad_names())) msg::info("{}", m);
 }
+
+}  // namespace gamepad

@@ -11,6 +11,8 @@
 #include "input/input_device.hpp"
 #include "input/keymap.hpp"
 
+namespace gamepad {
+
 struct GamepadFamily {
   enum Value { Xbox, PlayStation, Nintendo };
   Value value = Xbox;
@@ -26,8 +28,6 @@ struct GamepadFamily {
   constexpr bool operator==(const GamepadFamily&) const = default;
 };
 
-namespace gamepad {
-
 // Label of a raylib gamepad button for the family ("A", "Cross", "L", ... "?").
 const char* button_label(int button, GamepadFamily family);
 // Label of a left-stick axis and direction ("Left", "Right", "Up", "Down", "?").
@@ -37,7 +37,7 @@ const char* short_key_label(int key);
 
 // Label of the action's primary binding for the current source and family;
 // none outside 1-7 or when the action has no keyboard key left.
-std::optional<std::string> mapping_for(int action, const Keymap& keymap, bool gamepad_source,
+std::optional<std::string> mapping_for(int action, const keymap::Keymap& keymap, bool gamepad_source,
                                        GamepadFamily family);
 
 // One row of the pause menu's binding table.
@@ -47,9 +47,7 @@ struct BindingRow {
   std::string gamepad;   // "Left, Left"
 };
 
-std::array<BindingRow, 7> binding_columns(const Keymap& keymap, GamepadFamily family);
-
-}  // namespace gamepad
+std::array<BindingRow, 7> binding_columns(const keymap::Keymap& keymap, GamepadFamily family);
 
 // Remembers the name of each pad slot and reports connections, disconnections
 // and a different pad in the same slot.
@@ -61,3 +59,5 @@ struct GamepadProbe {
   // Reads the pads from raylib and prints each message with msg::info. Once per frame.
   void poll();
 };
+
+}  // namespace gamepad

@@ -5,6 +5,8 @@
 
 #include "session/render.hpp"
 
+namespace input {
+
 const std::array<KeyConstant, 75> KEY_CONSTANTS = {{
     {"KEY_A", 65},         {"KEY_B", 66},         {"KEY_C", 67},          {"KEY_D", 68},
     {"KEY_E", 69},         {"KEY_F", 70},         {"KEY_G", 71},          {"KEY_H", 72},
@@ -27,8 +29,6 @@ const std::array<KeyConstant, 75> KEY_CONSTANTS = {{
     {"KEY_COMMA", 44},     {"KEY_PERIOD", 46},    {"KEY_SLASH", 47},
 }};
 
-namespace input {
-
 namespace {
 
 // Strictly past this tilt a stick direction holds its action.
@@ -41,11 +41,11 @@ bool stick_past(const input_device::PadState& pad, const std::optional<StickAxis
 }
 
 // The family a pad's buttons are read with: decided by that pad's own name.
-GamepadFamily pad_family(const input_device::PadState& pad) {
-  return pad.available && pad.name ? GamepadFamily::detect(*pad.name) : GamepadFamily::Xbox;
+gamepad::GamepadFamily pad_family(const input_device::PadState& pad) {
+  return pad.available && pad.name ? gamepad::GamepadFamily::detect(*pad.name) : gamepad::GamepadFamily::Xbox;
 }
 
-using PadFamilies = std::array<GamepadFamily, input_device::PAD_COUNT>;
+using PadFamilies = std::array<gamepad::GamepadFamily, input_device::PAD_COUNT>;
 
 PadFamilies pad_families(const input_device::DeviceState& dev) {
   PadFamilies f;
@@ -54,7 +54,7 @@ PadFamilies pad_families(const input_device::DeviceState& dev) {
 }
 
 template <class KeyTest, class ButtonTest>
-bool any_binding(const input_device::DeviceState& dev, const PadFamilies& families, const Keymap& keymap,
+bool any_binding(const input_device::DeviceState& dev, const PadFamilies& families, const keymap::Keymap& keymap,
                  int action, KeyTest key_test, ButtonTest button_test) {
   if (!is_action(action)) return false;
   for (int key : keymap.effective_keys(action))
@@ -68,7 +68,7 @@ bool any_binding(const input_device::DeviceState& dev, const PadFamilies& famili
   return false;
 }
 
-bool test_down(const input_device::DeviceState& dev, const PadFamilies& families, const Keymap& keymap,
+bool test_down(const input_device::DeviceState& dev, const PadFamilies& families, const keymap::Keymap& keymap,
                int action) {
   if (!is_action(action)) return false;
   auto key = [](const input_device::DeviceState& d, int k) { return d.key_down(k); };
@@ -79,13 +79,13 @@ bool test_down(const input_device::DeviceState& dev, const PadFamilies& families
 }
 
 // Sticks have no edges: only keys and buttons count as presses and releases.
-bool test_pressed(const input_device::DeviceState& dev, const PadFamilies& families, const Keymap& keymap,
+bool test_pressed(const input_device::DeviceState& dev, const PadFamilies& families, const keymap::Keymap& keymap,
                   int action) {
   auto key = [](const input_device::DeviceState& d, int k) { return d.key_pressed(k); };
   return any_binding(dev, families, keymap, action, key, input_device::button_pressed);
 }
 
-bool test_released(const input_device::DeviceState& dev, const PadFamilies& families, const Keymap& keymap,
+bool test_released(const input_device::DeviceState& dev, const PadFamilies& families, const keymap::Keymap& keymap,
                    int action) {
   auto key = [](const input_device::DeviceState& d, int k) { return d.key_released(k); };
   return any_binding(dev, families, keymap, action, key, input_device::button_released);
@@ -117,15 +117,14 @@ const char* action_name(int action) {
   return is_action(action) ? NAMES[action - 1] : nullptr;
 }
 
-CodeList action_buttons(int action, GamepadFamily family) {
+keymap::CodeList action_buttons(int action, gamepad::GamepadFamily family) {
   if (!is_action(action)) return {};
-  if (family == GamepadFamily::Nintendo) {
+  if (family == gamepad::GamepadFamily::Nintendo) {
     if (action == ACTION_BTN1) return NINTENDO_BTN1_BUTTONS;
     if (action == ACTION_BTN2) return NINTENDO_BTN2_BUTTONS;
   }
   return BINDINGS[action - 1].buttons;
 }
-
 
 std::optional<int> key_constant_index(long long code) {
   for (std::size_t i = 0; i < KEY_CONSTANTS.size(); ++i)
@@ -144,18 +143,16 @@ std::array<std::int32_t, 2> window_to_game(float mx, float my, int window_w, int
   return {floor_to_i32((mx - left) / p.scale), floor_to_i32((my - top) / p.scale)};
 }
 
-bool action_down(const input_device::DeviceState& dev, const Keymap& keymap, int action) {
+bool action_down(const input_device::DeviceState& dev, const keymap::Keymap& keymap, int action) {
   return test_down(dev, pad_families(dev), keymap, action);
 }
-bool action_pressed(const input_device::DeviceState& dev, const Keymap& keymap, int action) {
+bool action_pressed(const input_device::DeviceState& dev, const keymap::Keymap& keymap, int action) {
   return test_pressed(dev, pad_families(dev), keymap, action);
 }
 
-}  // namespace input
-
 using namespace input;
 
-InputState InputState::sample(const input_device::DeviceState& dev, bool pixel_perfect, const Keymap& keymap,
+InputState InputState::sample(const input_device::DeviceState& dev, bool pixel_perfect, const keymap::Keymap& keymap,
                               bool last_source_gamepad, std::optional<int> active_gamepad, int game_width,
                               int game_height) {
   InputState s;
@@ -195,7 +192,7 @@ InputState InputState::sample(const input_device::DeviceState& dev, bool pixel_p
       }
 
   // Family for the labels: the active pad's, else the first named pad's.
-  s.family = GamepadFamily::Xbox;
+  s.family = gamepad::GamepadFamily::Xbox;
   if (s.active_gamepad) {
     const int i = *s.active_gamepad;
     if (i >= 0 && i < input_device::PAD_COUNT) s.family = families[i];
@@ -225,7 +222,7 @@ InputState InputState::sample(const input_device::DeviceState& dev, bool pixel_p
   return s;
 }
 
-InputState InputState::sample(bool pixel_perfect, const Keymap& keymap, bool last_source_gamepad,
+InputState InputState::sample(bool pixel_perfect, const keymap::Keymap& keymap, bool last_source_gamepad,
                               std::optional<int> active_gamepad, int game_width, int game_height) {
   return sample(input_device::read(), pixel_perfect, keymap, last_source_gamepad, active_gamepad, game_width,
                 game_height);
@@ -257,3 +254,5 @@ bool InputState::key_released(long long code) const { return test_key(keys_relea
 void CursorRequest::apply() {
   if (auto v = take()) input_device::set_cursor_visible(*v);
 }
+
+}  // namespace input

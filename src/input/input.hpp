@@ -15,6 +15,8 @@
 #include "input/input_device.hpp"
 #include "input/keymap.hpp"
 
+namespace input {
+
 // The 75 raw keys scripts can query, in bit order: Lua name and raylib code.
 // setup_api publishes each row as a field of the `input` table.
 struct KeyConstant {
@@ -22,8 +24,6 @@ struct KeyConstant {
   int code;
 };
 extern const std::array<KeyConstant, 75> KEY_CONSTANTS;
-
-namespace input {
 
 // Actions as the scripts number them; in every set of action flags action n is bit n-1.
 inline constexpr int ACTION_LEFT = 1;
@@ -49,7 +49,7 @@ struct StickAxis {
 // The default bindings of one action.
 struct ActionBinding {
   std::array<int, 2> keys;  // raylib key codes
-  CodeList buttons;
+  keymap::CodeList buttons;
   std::optional<StickAxis> stick;
 };
 
@@ -64,11 +64,11 @@ inline constexpr std::array<ActionBinding, ACTION_COUNT> BINDINGS = {{
 }};
 
 // Nintendo pads have their south and east buttons the other way round.
-inline constexpr CodeList NINTENDO_BTN1_BUTTONS = {{6, 9}, 2};
-inline constexpr CodeList NINTENDO_BTN2_BUTTONS = {{7, 11}, 2};
+inline constexpr keymap::CodeList NINTENDO_BTN1_BUTTONS = {{6, 9}, 2};
+inline constexpr keymap::CodeList NINTENDO_BTN2_BUTTONS = {{7, 11}, 2};
 
 // The gamepad buttons of an action on a pad of this family; empty for a non-action.
-CodeList action_buttons(int action, GamepadFamily family);
+keymap::CodeList action_buttons(int action, gamepad::GamepadFamily family);
 
 // Bit position of the first row with this code; none when the code is not in the table.
 std::optional<int> key_constant_index(long long code);
@@ -86,10 +86,8 @@ std::array<std::int32_t, 2> window_to_game(float mx, float my, int window_w, int
                                            int game_h, bool pixel_perfect);
 
 // The per-action tests, on a device snapshot with the player's keymap; false for a non-action.
-bool action_down(const input_device::DeviceState& dev, const Keymap& keymap, int action);
-bool action_pressed(const input_device::DeviceState& dev, const Keymap& keymap, int action);
-
-}  // namespace input
+bool action_down(const input_device::DeviceState& dev, const keymap::Keymap& keymap, int action);
+bool action_pressed(const input_device::DeviceState& dev, const keymap::Keymap& keymap, int action);
 
 struct InputState {
   input::KeyBits keys_down, keys_pressed, keys_released;
@@ -97,17 +95,17 @@ struct InputState {
   std::uint8_t actions_down = 0, actions_pressed = 0, actions_released = 0;
   std::array<std::int32_t, 2> mouse{};
   std::optional<int> active_gamepad;
-  GamepadFamily family;
+  gamepad::GamepadFamily family;
   std::array<bool, 2> mouse_down{}, mouse_pressed{}, mouse_released{};
   bool last_source_gamepad = false;
 
   // One frame's state from a device snapshot. The previous source and pad
   // are the only things carried over; pass false and none the first time.
-  static InputState sample(const input_device::DeviceState& dev, bool pixel_perfect, const Keymap& keymap,
+  static InputState sample(const input_device::DeviceState& dev, bool pixel_perfect, const keymap::Keymap& keymap,
                            bool last_source_gamepad, std::optional<int> active_gamepad, int game_width,
                            int game_height);
   // The same on the devices as raylib reports them now. Needs an open window.
-  static InputState sample(bool pixel_perfect, const Keymap& keymap, bool last_source_gamepad,
+  static InputState sample(bool pixel_perfect, const keymap::Keymap& keymap, bool last_source_gamepad,
                            std::optional<int> active_gamepad, int game_width, int game_height);
 
   // What the script-facing queries answer; false (or none) for values out of range.
@@ -139,3 +137,5 @@ struct CursorRequest {
   // Applies a pending request to the operating-system cursor. Needs an open window.
   void apply();
 };
+
+}  // namespace input

@@ -7,19 +7,21 @@
 #include "script/api.hpp"
 #include "script/lua_bind.hpp"
 
+namespace input {
+
 namespace {
 
 // Installs input.<field>(n): one unsigned number, so negative values are conversion errors.
 template <class Query>
-Status set_query(lua_State* L, const char* field, std::shared_ptr<const InputState> state, Query query) {
+Status set_query(lua_State* L, const char* field, std::shared_ptr<const input::InputState> state, Query query) {
   return api::set_function(L, "input", field, [state, query](std::uint32_t n) { return query(*state, n); });
 }
 
 }  // namespace
 
-Status register_input_api(lua_State* L, std::shared_ptr<const InputState> state,
-                          std::shared_ptr<CursorRequest> cursor) {
-  using S = const InputState&;
+Status register_input_api(lua_State* L, std::shared_ptr<const input::InputState> state,
+                          std::shared_ptr<input::CursorRequest> cursor) {
+  using S = const input::InputState&;
   struct Query {
     const char* field;
     bool (*test)(S, std::uint32_t);
@@ -53,3 +55,5 @@ Status register_input_api(lua_State* L, std::shared_ptr<const InputState> state,
     return s;
   return api::set_function(L, "input", "mouse_visible", [cursor]() { return cursor->visible; });
 }
+
+}  // namespace input

@@ -9,8 +9,12 @@
 #include "base/error.hpp"
 #include "input/input.hpp"
 
+namespace input {
+
 // Installs every input.* function into the global `input` table. `state` is
 // the session's shared InputState (each frame's sample is assigned into it);
 // `cursor` is the shared cursor request the session applies once per frame.
-Status register_input_api(lua_State* L, std::shared_ptr<const InputState> state,
-                          std::shared_ptr<CursorRequest> cursor);
+Status register_input_api(lua_State* L, std::shared_ptr<const input::InputState> state,
+                          std::shared_ptr<input::CursorRequest> cursor);
+
+}  // namespace input

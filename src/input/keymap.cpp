@@ -2,6 +2,8 @@
 
 #include "input/input.hpp"
 
+namespace keymap {
+
 bool Keymap::is_used_as_override(int key) const {
   for (const auto& o : overrides)
     if (o && *o == key) return true;
@@ -20,3 +22,5 @@ CodeList Keymap::effective_keys(int action) const {
     if (!is_used_as_override(key)) list.codes[list.count++] = key;
   return list;
 }
+
+}  // namespace keymap

@@ -4,6 +4,8 @@
 #include <array>
 #include <optional>
 
+namespace keymap {
+
 // A few keyboard keys (the effective keys of one action), in binding order.
 // At most two key or button codes: an action's keys, or its default pad buttons.
 struct CodeList {
@@ -29,3 +31,5 @@ struct Keymap {
 
   bool operator==(const Keymap&) const = default;
 };
+
+}  // namespace keymap

@@ -22,6 +22,8 @@
 #include "base/utf8.hpp"
 #include "project/vfs.hpp"
 
+namespace bundle {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -440,3 +442,5 @@ Status Bundle::fuse(const fs::path& runtime, const fs::path& output) const {
   if (Status s = out.close(); !s) return fail(s.error());
   return {};
 }
+
+}  // namespace bundle

@@ -12,6 +12,8 @@
 
 #include "base/error.hpp"
 
+namespace bundle {
+
 class Bundle {
  public:
   // Entry name (relative path with "/") -> bytes; iteration order is the
@@ -65,8 +67,6 @@ class Bundle {
  private:
   Entries entries_;
 };
-
-namespace bundle {
 
 inline constexpr std::string_view MAGIC = "POMKIBND";
 inline constexpr std::string_view TRAILER_MAGIC = "POMKIEXE";

@@ -8,6 +8,8 @@
 #include "project/bundle.hpp"
 #include "base/utf8.hpp"
 
+namespace game_id {
+
 namespace {
 
 constexpr std::string_view kPrefix = "com.pomkiengine.";
@@ -28,8 +30,6 @@ Status validate_game_id(std::string_view id) {
   if (id == ".") return Error::message("game_id '.' does not name a directory of its own");
   return {};
 }
-
-namespace game_id {
 
 std::optional<std::string> from_hint(std::string_view hint) {
   std::string mapped;
@@ -64,7 +64,7 @@ std::string from_bundle_bytes(std::string_view serialized_bundle) {
   return id_from_digest(digest);
 }
 
-std::string from_bundle(const Bundle& bundle) {
+std::string from_bundle(const bundle::Bundle& bundle) {
   unsigned char digest[EVP_MAX_MD_SIZE] = {};  // stays zero should the digest fail
   unsigned int digest_len = 0;
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
@@ -80,11 +80,9 @@ std::string from_bundle(const Bundle& bundle) {
   return id_from_digest(digest);
 }
 
-}  // namespace game_id
-
 GameId GameId::resolve(std::optional<std::string_view> configured,
                        std::optional<std::string_view> hint,
-                       const Bundle* bundle) {
+                       const bundle::Bundle* bundle) {
   if (configured && validate_game_id(*configured)) return GameId(std::string(*configured));
   if (hint) {
     if (auto id = game_id::from_hint(*hint)) return GameId(std::move(*id));
@@ -99,3 +97,5 @@ std::optional<GameId> GameId::try_from_explicit(std::string_view text) {
   if (!validate_game_id(text)) return std::nullopt;
   return GameId(std::string(text));
 }
+
+}  // namespace game_id

@@ -7,7 +7,11 @@
 
 #include "base/error.hpp"
 
+namespace bundle {
 class Bundle;
+}
+
+namespace game_id {
 
 // Whether a game id may name a directory: not empty, no "/", "\", ".." or NUL,
 // and not "." (which would name the data root itself).
@@ -21,7 +25,7 @@ class GameId {
   // then a digest of the serialised bundle, then "com.pomkiengine.unknown".
   static GameId resolve(std::optional<std::string_view> configured,
                         std::optional<std::string_view> hint,
-                        const Bundle* bundle);
+                        const bundle::Bundle* bundle);
   // The text itself when it is a valid id.
   static std::optional<GameId> try_from_explicit(std::string_view text);
 
@@ -33,8 +37,6 @@ class GameId {
   std::string id_;
 };
 
-namespace game_id {
-
 // "com.pomkiengine." and the hint with every character outside [A-Za-z0-9_-]
 // turned into "-" (upper case folded), "-" and "_" trimmed; none when empty.
 std::optional<std::string> from_hint(std::string_view hint);
@@ -42,6 +44,6 @@ std::optional<std::string> from_hint(std::string_view hint);
 std::string from_bundle_bytes(std::string_view serialized_bundle);
 // The same id for the bundle's serialised bytes, hashed as they are produced
 // rather than copied out first.
-std::string from_bundle(const Bundle& bundle);
+std::string from_bundle(const bundle::Bundle& bundle);
 
 }  // namespace game_id

@@ -2,6 +2,7 @@
 
 #include "base/utf8.hpp"
 
+namespace project_name {
 
 namespace {
 
@@ -51,3 +52,5 @@ ProjectName ProjectName::resolve(std::optional<std::string_view> configured,
   result.slug = slug ? std::move(*slug) : "game";
   return result;
 }
+
+}  // namespace project_name

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace project_name {
+
 struct ProjectName {
   std::string display;  // shown to people: window title, application name
   std::string slug;     // [a-z0-9] words joined by single hyphens; never empty
@@ -18,3 +20,4 @@ struct ProjectName {
 // one hyphen, no hyphen at either end. None when nothing is left.
 std::optional<std::string> slugify(std::string_view text);
 
+}  // namespace project_name

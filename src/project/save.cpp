@@ -73,7 +73,7 @@ std::optional<fs::path> data_root() {
 #endif
 }
 
-std::string dir_name(const GameId& id) {
+std::string dir_name(const game_id::GameId& id) {
   std::string name = id.str();
 #if defined(__APPLE__)
   for (char& c : name)
@@ -100,10 +100,10 @@ std::optional<fs::path> linux_data_root(const char* xdg_data_home, const char* h
   return std::nullopt;
 }
 
-Result<fs::path> save_dir(const GameId& id) {
+Result<fs::path> save_dir(const game_id::GameId& id) {
   // A GameId is valid by construction; checked again because this is the one
   // place where an id turns into a path.
-  if (auto valid = validate_game_id(id.str()); !valid) return valid.error();
+  if (auto valid = game_id::validate_game_id(id.str()); !valid) return valid.error();
   std::string name = dir_name(id);
   if (!is_plain_component(name))
     return Error::message(fmt::format("game_id '{}' cannot name a directory here", id.str()));
@@ -112,7 +112,7 @@ Result<fs::path> save_dir(const GameId& id) {
   return *root / name;
 }
 
-Result<std::optional<std::string>> read_save(const GameId& id) {
+Result<std::optional<std::string>> read_save(const game_id::GameId& id) {
   auto dir = save_dir(id);
   if (!dir) return dir.error();
   fs::path path = *dir / kSaveFile;
@@ -158,7 +158,7 @@ Status replace_file(const fs::path& dir, std::string_view name, std::string_view
   return {};
 }
 
-Status write_save(const GameId& id, std::string_view bytes) {
+Status write_save(const game_id::GameId& id, std::string_view bytes) {
   auto dir = save_dir(id);
   if (!dir) return dir.error();
   std::error_code ec;
@@ -167,7 +167,7 @@ Status write_save(const GameId& id, std::string_view bytes) {
   return replace_file(*dir, kSaveFile, kSaveTmpFile, bytes);
 }
 
-Status clear_save(const GameId& id) {
+Status clear_save(const game_id::GameId& id) {
   auto dir = save_dir(id);
   if (!dir) return dir.error();
   fs::path path = *dir / kSaveFile;

@@ -7,11 +7,13 @@
 #include "project/save.hpp"
 #include "project/save_json.hpp"
 
+namespace save {
+
 namespace {
 
 // Converts the whole value before touching the disk, so a value that cannot be
 // stored leaves the previous save as it was.
-int save_value(lua_State* L, const GameId& id) {
+int save_value(lua_State* L, const game_id::GameId& id) {
   lua_settop(L, 1);  // the first argument, nil when there is none
   auto json = save::lua_to_json(L, 1);
   if (!json) lua::raise(L, json.error().display());
@@ -20,7 +22,7 @@ int save_value(lua_State* L, const GameId& id) {
   return 0;
 }
 
-int load_value(lua_State* L, const GameId& id) {
+int load_value(lua_State* L, const game_id::GameId& id) {
   auto text = save::read_save(id);
   if (!text) lua::raise(L, fmt::format("pomki.load: read: {}", text.error().display()));
   if (!*text) {
@@ -33,10 +35,12 @@ int load_value(lua_State* L, const GameId& id) {
 
 }  // namespace
 
-Status register_save_api(lua_State* L, const GameId& id) {
+Status register_save_api(lua_State* L, const game_id::GameId& id) {
   if (auto s = api::set_function(L, "pomki", "save", {"table"},
                                  [id](lua_State* L) { return save_value(L, id); });
       !s)
     return s;
   return api::set_function(L, "pomki", "load", {}, [id](lua_State* L) { return load_value(L, id); });
 }
+
+}  // namespace save

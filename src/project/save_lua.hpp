@@ -6,5 +6,9 @@
 #include "base/error.hpp"
 #include "project/game_id.hpp"
 
+namespace save {
+
 // Installs pomki.save and pomki.load, bound to `id`, into the global `pomki` table.
-Status register_save_api(lua_State* L, const GameId& id);
+Status register_save_api(lua_State* L, const game_id::GameId& id);
+
+}  // namespace save

@@ -8,9 +8,9 @@
 #include "base/disk.hpp"
 #include "base/utf8.hpp"
 
-namespace fs = std::filesystem;
-
 namespace vfs {
+
+namespace fs = std::filesystem;
 
 std::optional<std::string> music_extension(std::string_view extension) {
   const std::string lower = utf8::ascii_lower(extension);
@@ -113,8 +113,6 @@ void walk_lua_files(const fs::path& root, Visit&& visit) {
 void for_each_lua_file(const fs::path& root, std::vector<std::pair<std::string, fs::path>>& out) {
   walk_lua_files(root, [&](std::string rel, const fs::path& full) { out.emplace_back(std::move(rel), full); });
 }
-
-}  // namespace vfs
 
 // ---- FsBacked ----
 
@@ -263,7 +261,7 @@ std::optional<std::string> FsBacked::project_name_hint() const {
 
 // ---- BundleBacked ----
 
-BundleBacked::BundleBacked(std::shared_ptr<const Bundle> bundle) : bundle_(std::move(bundle)) {}
+BundleBacked::BundleBacked(std::shared_ptr<const bundle::Bundle> bundle) : bundle_(std::move(bundle)) {}
 
 std::optional<Bytes> BundleBacked::entry(std::string_view name) const {
   if (!bundle_) return std::nullopt;
@@ -332,3 +330,5 @@ std::optional<Bytes> BundleBacked::read_file(std::string_view rel) const {
   if (!vfs::safe_rel_path(rel)) return std::nullopt;
   return entry(rel);
 }
+
+}  // namespace vfs

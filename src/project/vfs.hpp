@@ -11,7 +11,9 @@
 #include <utility>
 #include <vector>
 
+namespace bundle {
 class Bundle;
+}
 
 namespace vfs {
 
@@ -41,8 +43,6 @@ void for_each_lua_file(const std::filesystem::path& root,
 // One of ogg, mp3, wav, flac after ASCII lower-casing; answers the lowered text.
 std::optional<std::string> music_extension(std::string_view extension);
 
-}  // namespace vfs
-
 class VirtualFs {
  public:
   virtual ~VirtualFs() = default;
@@ -64,7 +64,7 @@ class VirtualFs {
   virtual vfs::MTime freshest_lua_mtime() const = 0;
   virtual bool supports_reload() const = 0;
   virtual std::optional<std::string> project_name_hint() const = 0;
-  virtual std::shared_ptr<const Bundle> as_bundle() const = 0;
+  virtual std::shared_ptr<const bundle::Bundle> as_bundle() const = 0;
 };
 
 // The session, the module loader and the asset libraries share one instance.
@@ -94,7 +94,7 @@ class FsBacked final : public VirtualFs {
   vfs::MTime freshest_lua_mtime() const override;
   bool supports_reload() const override { return true; }
   std::optional<std::string> project_name_hint() const override;
-  std::shared_ptr<const Bundle> as_bundle() const override { return nullptr; }
+  std::shared_ptr<const bundle::Bundle> as_bundle() const override { return nullptr; }
 
  private:
   FsBacked(std::filesystem::path root, std::optional<std::string> script_file)
@@ -107,7 +107,7 @@ class FsBacked final : public VirtualFs {
 // A loaded bundle: answers from memory, reports no times and no reload.
 class BundleBacked final : public VirtualFs {
  public:
-  explicit BundleBacked(std::shared_ptr<const Bundle> bundle);
+  explicit BundleBacked(std::shared_ptr<const bundle::Bundle> bundle);
 
   std::string script_name() const override { return "main.lua"; }
   std::optional<vfs::Bytes> read_script() const override;
@@ -126,10 +126,12 @@ class BundleBacked final : public VirtualFs {
   vfs::MTime freshest_lua_mtime() const override { return std::nullopt; }
   bool supports_reload() const override { return false; }
   std::optional<std::string> project_name_hint() const override { return std::nullopt; }
-  std::shared_ptr<const Bundle> as_bundle() const override { return bundle_; }
+  std::shared_ptr<const bundle::Bundle> as_bundle() const override { return bundle_; }
 
  private:
   std::optional<vfs::Bytes> entry(std::string_view name) const;
 
-  std::shared_ptr<const Bundle> bundle_;
+  std::shared_ptr<const bundle::Bundle> bundle_;
 };
+
+}  // namespace vfs

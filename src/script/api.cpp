@@ -17,7 +17,7 @@ namespace {
 Status run_embedded(lua_State* L, std::string_view path, const std::string& chunk_name) {
   auto src = embedded::find(path);
   if (!src) return Error::lua(fmt::format("embedded source {} missing from the build", path));
-  if (auto s = lua::load(L, preprocess(*src), chunk_name); !s) return s;
+  if (auto s = lua::load(L, preprocess::preprocess(*src), chunk_name); !s) return s;
   return lua::pcall(L, 0, 1);
 }
 
@@ -50,7 +50,7 @@ Status setup_api(lua_State* L, bool dev) {
   for (int a = 1; a <= input::ACTION_COUNT; ++a) set_int(L, input::action_name(a), a);
   set_int(L, "MOUSE_LEFT", 0);
   set_int(L, "MOUSE_RIGHT", 1);
-  for (const KeyConstant& k : KEY_CONSTANTS) set_int(L, k.name, k.code);
+  for (const input::KeyConstant& k : input::KEY_CONSTANTS) set_int(L, k.name, k.code);
   lua_pushliteral(L, "keyboard");
   lua_setfield(L, -2, "SOURCE_KEYBOARD");
   lua_pushliteral(L, "gamepad");
@@ -63,7 +63,7 @@ Status setup_api(lua_State* L, bool dev) {
   lua_setglobal(L, "music");
 
   // The defaults until the game's own configuration is read.
-  const Config defaults;
+  const config::Config defaults;
   lua_newtable(L);
   lua_pushnumber(L, defaults.game_width);
   lua_setfield(L, -2, "GAME_W");

@@ -46,14 +46,14 @@ void disable_native_modules(lua_State* L) {
 }
 
 // The module searcher over the project's files.
-int project_searcher(lua_State* L, const VirtualFs& vfs) {
+int project_searcher(lua_State* L, const vfs::VirtualFs& vfs) {
   std::string name = lua::check<std::string>(L, 1, "pomki searcher");
   auto module = vfs.read_module(name);
   if (!module) {
     lua::push(L, fmt::format("\n\tno module '{}' in pomki vfs", name));
     return 1;
   }
-  if (Status s = lua::load(L, preprocess(module->bytes), module->chunk_name); !s) {
+  if (Status s = lua::load(L, preprocess::preprocess(module->bytes), module->chunk_name); !s) {
     // A module that does not compile fails the require call itself, with
     // the compile error, rather than looking like a missing module.
     std::string text = fmt::format("error loading module '{}':\n  {}", name, s.error().display());
@@ -76,7 +76,7 @@ State new_state() {
   return L;
 }
 
-Status install_require(lua_State* L, VfsHandle vfs) {
+Status install_require(lua_State* L, vfs::VfsHandle vfs) {
   lua::StackGuard guard(L);
   if (auto s = lua::push_global_table(L, LUA_LOADLIBNAME); !s) return s;
   if (lua_getfield(L, -1, "searchers") != LUA_TTABLE) {
@@ -91,7 +91,7 @@ Status install_require(lua_State* L, VfsHandle vfs) {
   return {};
 }
 
-Status clear_user_modules(lua_State* L, const VirtualFs& vfs) {
+Status clear_user_modules(lua_State* L, const vfs::VirtualFs& vfs) {
   lua::StackGuard guard(L);
   if (auto s = lua::push_global_table(L, LUA_LOADLIBNAME); !s) return s;
   if (lua_getfield(L, -1, "loaded") != LUA_TTABLE) {
@@ -113,10 +113,10 @@ Status clear_user_modules(lua_State* L, const VirtualFs& vfs) {
   return {};
 }
 
-Status load_script(lua_State* L, const VirtualFs& vfs) {
+Status load_script(lua_State* L, const vfs::VirtualFs& vfs) {
   auto source = vfs.read_script();
   if (!source) return Error::message("script not found");
-  if (Status s = lua::load(L, preprocess(*source), vfs.script_name()); !s) return s;
+  if (Status s = lua::load(L, preprocess::preprocess(*source), vfs.script_name()); !s) return s;
   return lua::pcall(L, 0, 0);
 }
 

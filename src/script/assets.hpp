@@ -29,14 +29,14 @@ State new_state();
 
 // Replaces package.searchers with { preload searcher, project searcher }.
 // The project searcher shares ownership of vfs.
-Status install_require(lua_State* L, VfsHandle vfs);
+Status install_require(lua_State* L, vfs::VfsHandle vfs);
 
 // Sets to nil every package.loaded entry that names a module file of the
 // project, so the next require runs the file again.
-Status clear_user_modules(lua_State* L, const VirtualFs& vfs);
+Status clear_user_modules(lua_State* L, const vfs::VirtualFs& vfs);
 
 // Preprocesses, compiles (chunk name VirtualFs::script_name) and runs the
 // entry script. "script not found" when there is none.
-Status load_script(lua_State* L, const VirtualFs& vfs);
+Status load_script(lua_State* L, const vfs::VirtualFs& vfs);
 
 }  // namespace assets

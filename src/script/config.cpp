@@ -7,6 +7,8 @@
 #include "script/lua_bind.hpp"
 #include "base/msg.hpp"
 
+namespace config {
+
 namespace {
 
 // Converts the value on top of the stack (and pops it); a failed
@@ -72,7 +74,7 @@ Config Config::read_from_lua(lua_State* L, std::optional<std::string>* error_slo
 }
 
 Config Config::read_for_export(const std::filesystem::path& script) {
-  VfsHandle vfs = FsBacked::from_script_path(script);
+  vfs::VfsHandle vfs = vfs::FsBacked::from_script_path(script);
   if (!vfs) return Config{};
   assets::State L = assets::new_state();
   if (!L) return Config{};
@@ -81,3 +83,5 @@ Config Config::read_for_export(const std::filesystem::path& script) {
   if (!assets::load_script(L.get(), *vfs)) return Config{};
   return read_from_lua(L.get(), nullptr);
 }
+
+}  // namespace config

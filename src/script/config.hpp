@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+namespace config {
+
 struct Config {
   std::optional<std::string> name;
   bool pixel_perfect = false;
@@ -28,3 +30,5 @@ struct Config {
   // before _config gives the defaults without a message.
   static Config read_for_export(const std::filesystem::path& script);
 };
+
+}  // namespace config

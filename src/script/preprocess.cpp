@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <optional>
 
+namespace preprocess {
+
 namespace {
 
 constexpr int kOutside = -1;  // bracket state: not inside a long bracket
@@ -213,3 +215,5 @@ std::string preprocess(std::string_view source) {
   }
   return out;
 }
+
+}  // namespace preprocess

@@ -51,17 +51,17 @@ struct Window {
 // the audio libraries before their device, then the GPU resources, and the
 // window last of all (it is declared before them).
 struct Session {
-  VfsHandle vfs;
+  vfs::VfsHandle vfs;
   bool dev = false;
   bool live = false;
-  Config config;
-  Settings settings;
-  Keymap keymap;
-  std::shared_ptr<InputState> input = std::make_shared<InputState>();
-  std::shared_ptr<CursorRequest> cursor = std::make_shared<CursorRequest>();
-  GamepadProbe probe;
-  ProjectName name;
-  std::optional<GameId> game_id;
+  config::Config config;
+  settings::Settings settings;
+  keymap::Keymap keymap;
+  std::shared_ptr<input::InputState> input = std::make_shared<input::InputState>();
+  std::shared_ptr<input::CursorRequest> cursor = std::make_shared<input::CursorRequest>();
+  gamepad::GamepadProbe probe;
+  project_name::ProjectName name;
+  std::optional<game_id::GameId> game_id;
   std::string capture_name;  // file-name stem of screenshots and recordings
 
   Window window;
@@ -71,8 +71,8 @@ struct Session {
 
   // The device outlives the libraries that hold its sounds and streams.
   std::optional<sound::AudioDevice> audio;
-  SfxLibrary sfx = SfxLibrary::empty();
-  std::shared_ptr<MusicLibrary> music;
+  sfx::SfxLibrary sfx = sfx::SfxLibrary::empty();
+  std::shared_ptr<music::MusicLibrary> music;
 
   std::optional<std::string> last_error;
   std::int32_t clear_color = 0;
@@ -92,7 +92,7 @@ struct Session {
     draw_fn.reset();
     lua.reset();
     music.reset();
-    sfx = SfxLibrary::empty();
+    sfx = sfx::SfxLibrary::empty();
     audio.reset();
     if (sprites) UnloadTexture(*sprites);
     font::unload(font);
@@ -127,8 +127,8 @@ void resolve_identity(Session& s) {
   const auto opt_view = [](const std::optional<std::string>& o) {
     return o ? std::optional<std::string_view>(*o) : std::nullopt;
   };
-  s.game_id = GameId::resolve(opt_view(s.config.game_id), opt_view(hint), bundle.get());
-  s.name = ProjectName::resolve(opt_view(s.config.name), opt_view(hint));
+  s.game_id = game_id::GameId::resolve(opt_view(s.config.game_id), opt_view(hint), bundle.get());
+  s.name = project_name::ProjectName::resolve(opt_view(s.config.name), opt_view(hint));
   const std::string& id = s.game_id->str();
   const auto dot = id.rfind('.');
   s.capture_name = dot == std::string::npos ? id : id.substr(dot + 1);
@@ -137,7 +137,7 @@ void resolve_identity(Session& s) {
 
 // One snapshot of the devices that every input.* call of the frame answers from.
 void sample_input(Session& s) {
-  *s.input = InputState::sample(s.config.pixel_perfect, s.keymap, s.input->last_source_gamepad,
+  *s.input = input::InputState::sample(s.config.pixel_perfect, s.keymap, s.input->last_source_gamepad,
                                 s.input->active_gamepad, static_cast<int>(s.config.game_width),
                                 static_cast<int>(s.config.game_height));
 }
@@ -147,11 +147,11 @@ void open_audio(Session& s) {
   auto device = sound::AudioDevice::open();
   if (!device) {
     msg::err("audio init failed: {}", device.error().display());
-    s.music = std::make_shared<MusicLibrary>(MusicLibrary::empty());
+    s.music = std::make_shared<music::MusicLibrary>(music::MusicLibrary::empty());
   } else {
     s.audio.emplace(std::move(*device));
-    s.sfx = SfxLibrary::load(*s.audio, *s.vfs);
-    s.music = std::make_shared<MusicLibrary>(MusicLibrary::load(*s.audio, *s.vfs));
+    s.sfx = sfx::SfxLibrary::load(*s.audio, *s.vfs);
+    s.music = std::make_shared<music::MusicLibrary>(music::MusicLibrary::load(*s.audio, *s.vfs));
   }
   s.sfx.set_volume(s.settings.sfx_volume);
   s.music->set_volume(s.settings.music_volume);
@@ -173,7 +173,7 @@ Status open_window(Session& s) {
   return {};
 }
 
-Result<std::unique_ptr<Session>> make_session(VfsHandle vfs, bool dev) {
+Result<std::unique_ptr<Session>> make_session(vfs::VfsHandle vfs, bool dev) {
   auto s = std::make_unique<Session>();
   s->vfs = std::move(vfs);
   s->dev = dev;
@@ -184,7 +184,7 @@ Result<std::unique_ptr<Session>> make_session(VfsHandle vfs, bool dev) {
   if (auto st = api::setup_api(L, dev); !st) return st.error();
   if (auto st = with_context("installing require", assets::install_require(L, s->vfs)); !st) return st.error();
   api::record_err("initial load", assets::load_script(L, *s->vfs), s->last_error);
-  s->config = Config::read_from_lua(L, &s->last_error);
+  s->config = config::Config::read_from_lua(L, &s->last_error);
   resolve_identity(*s);
 
   if (auto st = open_window(*s); !st) return st.error();
@@ -200,13 +200,13 @@ Result<std::unique_ptr<Session>> make_session(VfsHandle vfs, bool dev) {
   if (auto st = with_context("registering pomki.measure_text", font::register_measure_text(L)); !st)
     return st.error();
   sample_input(*s);
-  if (auto st = with_context("registering input.* API", register_input_api(L, s->input, s->cursor)); !st)
+  if (auto st = with_context("registering input.* API", input::register_input_api(L, s->input, s->cursor)); !st)
     return st.error();
-  if (auto st = with_context("registering pomki.save / pomki.load", register_save_api(L, *s->game_id)); !st)
+  if (auto st = with_context("registering pomki.save / pomki.load", save::register_save_api(L, *s->game_id)); !st)
     return st.error();
 
   open_audio(*s);
-  if (auto st = with_context("registering music.* API", register_music_api(L, s->music)); !st) return st.error();
+  if (auto st = with_context("registering music.* API", music::register_music_api(L, s->music)); !st) return st.error();
 
   {
     lua::StackGuard guard(L);
@@ -287,11 +287,11 @@ void frame(Session& s) {
 
 }  // namespace
 
-Status run_bundle(Bundle bundle) {
-  return run(std::make_shared<BundleBacked>(std::make_shared<const Bundle>(std::move(bundle))), false);
+Status run_bundle(bundle::Bundle bundle) {
+  return run(std::make_shared<vfs::BundleBacked>(std::make_shared<const bundle::Bundle>(std::move(bundle))), false);
 }
 
-Status run(VfsHandle vfs, bool dev) {
+Status run(vfs::VfsHandle vfs, bool dev) {
   auto made = make_session(std::move(vfs), dev);
   if (!made) return made.error();
   Session& s = **made;

@@ -9,8 +9,8 @@ namespace session {
 
 // Builds a session over the project's files and runs its frame loop until the
 // window closes or a quit is requested. Script errors never end it.
-Status run(VfsHandle vfs, bool dev);
+Status run(vfs::VfsHandle vfs, bool dev);
 // The same for a loaded bundle, which never reloads.
-Status run_bundle(Bundle bundle);
+Status run_bundle(bundle::Bundle bundle);
 
 }  // namespace session

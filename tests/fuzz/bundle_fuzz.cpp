@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string outcome(const Result<Bundle>& r) { return r ? "ok:" + r->to_bytes() : "error:" + r.error().display(); }
+std::string outcome(const Result<bundle::Bundle>& r) { return r ? "ok:" + r->to_bytes() : "error:" + r.error().display(); }
 
 int memory_file(const uint8_t* data, size_t size) {
   const int fd = memfd_create("bundle", 0);
@@ -28,16 +28,16 @@ int memory_file(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  auto parsed = Bundle::deserialize(bytes);
+  auto parsed = bundle::Bundle::deserialize(bytes);
   if (parsed) {
-    auto again = Bundle::deserialize(parsed->to_bytes());
+    auto again = bundle::Bundle::deserialize(parsed->to_bytes());
     if (!again || !(*again == *parsed)) std::abort();
   }
 
   const int fd = memory_file(data, size);
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
-  if (outcome(Bundle::load_from_path(path)) != outcome(parsed)) std::abort();
-  (void)Bundle::load_fused(path);
+  if (outcome(bundle::Bundle::load_from_path(path)) != outcome(parsed)) std::abort();
+  (void)bundle::Bundle::load_fused(path);
   close(fd);
   return 0;
 }

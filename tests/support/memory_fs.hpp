@@ -19,7 +19,7 @@
 
 namespace testing_support {
 
-class MemoryFs final : public VirtualFs {
+class MemoryFs final : public vfs::VirtualFs {
  public:
   using Time = std::filesystem::file_time_type;
 
@@ -125,7 +125,7 @@ class MemoryFs final : public VirtualFs {
   vfs::MTime freshest_lua_mtime() const override { return std::nullopt; }
   bool supports_reload() const override { return false; }
   std::optional<std::string> project_name_hint() const override { return std::nullopt; }
-  std::shared_ptr<const Bundle> as_bundle() const override { return nullptr; }
+  std::shared_ptr<const bundle::Bundle> as_bundle() const override { return nullptr; }
 
  private:
   struct Listed {

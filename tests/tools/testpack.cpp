@@ -19,14 +19,14 @@ int fail(const std::string& text) {
 int bundle_cmd(const fs::path& project, const fs::path& out) {
   std::error_code ec;
   const fs::path script = fs::is_directory(project, ec) ? project / "main.lua" : project;
-  auto bundle = Bundle::from_project(script);
+  auto bundle = bundle::Bundle::from_project(script);
   if (!bundle) return fail("building bundle from " + project.string() + ": " + bundle.error().display());
   if (Status s = bundle->write_to_path(out); !s) return fail("writing bundle to " + out.string() + ": " + s.error().display());
   return 0;
 }
 
 int fuse_cmd(const fs::path& runtime, const fs::path& bundle_path, const fs::path& out) {
-  auto bundle = Bundle::load_from_path(bundle_path);
+  auto bundle = bundle::Bundle::load_from_path(bundle_path);
   if (!bundle) return fail("loading bundle from " + bundle_path.string() + ": " + bundle.error().display());
   if (Status s = bundle->fuse(runtime, out); !s) return fail("fusing bundle onto " + out.string() + ": " + s.error().display());
   return 0;

@@ -90,7 +90,7 @@ std::string stderr_of(F&& f) {
 }
 
 // Feeds the library for about `seconds` of real time, as the frame loop would.
-void feed(MusicLibrary& lib, double seconds) {
+void feed(music::MusicLibrary& lib, double seconds) {
   auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < end) {
     lib.update();
@@ -99,13 +99,13 @@ void feed(MusicLibrary& lib, double seconds) {
 }
 
 // Feeds until the current track stops by itself; false if it still plays after a few seconds.
-bool plays_to_end(MusicLibrary& lib) {
+bool plays_to_end(music::MusicLibrary& lib) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (lib.is_playing() && std::chrono::steady_clock::now() < deadline) feed(lib, 0.05);
   return !lib.is_playing();
 }
 
-float time_played(const MusicLibrary& lib, const std::string& name) { return GetMusicTimePlayed(*lib.find(name)); }
+float time_played(const music::MusicLibrary& lib, const std::string& name) { return GetMusicTimePlayed(*lib.find(name)); }
 
 // ---------------------------------------------------------------------------
 
@@ -139,8 +139,8 @@ TEST_F(SfxLibraryTest, LoadsDecodableSoundsAndReportsTheRest) {
   fs.save("sfx/gone.wav", std::nullopt);
   fs.save("sfx/coin.wav", read_fixture("sound/sfx/coin.wav"));
 
-  std::optional<SfxLibrary> lib;
-  std::string err = stderr_of([&] { lib.emplace(SfxLibrary::load(*g_device, fs)); });
+  std::optional<sfx::SfxLibrary> lib;
+  std::string err = stderr_of([&] { lib.emplace(sfx::SfxLibrary::load(*g_device, fs)); });
 
   EXPECT_EQ(lib->names(), (std::vector<std::string>{"coin", "jump"}));
   EXPECT_NE(err.find("[pomki] failed to decode sfx 'text': Wave data is null. Check provided buffer data"),
@@ -156,7 +156,7 @@ TEST_F(SfxLibraryTest, PlaysByExactNameAndIgnoresUnknownNames) {
   MemoryFs fs;
   fs.save("sfx/jump.wav", long_wav());
   fs.save("sfx/coin.wav", long_wav());
-  SfxLibrary lib = SfxLibrary::load(*g_device, fs);
+  sfx::SfxLibrary lib = sfx::SfxLibrary::load(*g_device, fs);
 
   for (const char* unknown : {"Jump", "jump.wav", "", "missing"}) lib.play(unknown);
   EXPECT_FALSE(IsSoundPlaying(*lib.find("jump")));
@@ -171,8 +171,8 @@ TEST_F(SfxLibraryTest, PlaysByExactNameAndIgnoresUnknownNames) {
 TEST_F(SfxLibraryTest, AMovedLibraryStillOwnsItsSounds) {
   MemoryFs fs;
   fs.save("sfx/coin.wav", long_wav());
-  auto lib = std::make_unique<SfxLibrary>(SfxLibrary::load(*g_device, fs));
-  SfxLibrary moved = std::move(*lib);
+  auto lib = std::make_unique<sfx::SfxLibrary>(sfx::SfxLibrary::load(*g_device, fs));
+  sfx::SfxLibrary moved = std::move(*lib);
   lib.reset();  // the moved-from shell owns nothing
   moved.play("coin");
   EXPECT_TRUE(IsSoundPlaying(*moved.find("coin")));
@@ -185,9 +185,9 @@ TEST_F(SfxLibraryTest, VolumesClampInBothLibraries) {
   MemoryFs fs;
   fs.save("music/theme.wav", read_fixture("sound/music/theme.wav"));
   fs.save("sfx/coin.wav", read_fixture("sound/sfx/coin.wav"));
-  SfxLibrary sfx = SfxLibrary::load(*g_device, fs);
-  MusicLibrary music = MusicLibrary::load(*g_device, fs);
-  SfxLibrary silent = SfxLibrary::empty();
+  sfx::SfxLibrary sfx = sfx::SfxLibrary::load(*g_device, fs);
+  music::MusicLibrary music = music::MusicLibrary::load(*g_device, fs);
+  sfx::SfxLibrary silent = sfx::SfxLibrary::empty();
   for (auto [in, want] : cases) {
     sfx.set_volume(in);
     music.set_volume(in);
@@ -202,7 +202,7 @@ TEST_F(SfxLibraryTest, ReloadFollowsTheManifestAndKeepsTheVolume) {
   MemoryFs fs;
   fs.save("sfx/jump.wav", read_fixture("sound/sfx/jump.wav"));
   fs.save("sfx/coin.wav", read_fixture("sound/sfx/coin.wav"));
-  SfxLibrary lib = SfxLibrary::load(*g_device, fs);
+  sfx::SfxLibrary lib = sfx::SfxLibrary::load(*g_device, fs);
   lib.set_volume(0.25f);
 
   EXPECT_FALSE(lib.reload_if_changed(*g_device, fs)) << "nothing changed";
@@ -240,8 +240,8 @@ TEST_F(MusicLibraryTest, LoadsDecodableTracksAndReportsTheRest) {
   fs.save("music/empty.wav", read_fixture("sound/broken/empty.wav"));
   fs.save("music/gone.mp3", std::nullopt);
 
-  std::optional<MusicLibrary> lib;
-  std::string err = stderr_of([&] { lib.emplace(MusicLibrary::load(*g_device, fs)); });
+  std::optional<music::MusicLibrary> lib;
+  std::string err = stderr_of([&] { lib.emplace(music::MusicLibrary::load(*g_device, fs)); });
 
   EXPECT_EQ(lib->names(), (std::vector<std::string>{"theme", "tune"}));
   for (const char* file : {"noise.ogg", "short.mod", "lossless.flac", "empty.wav"})
@@ -262,14 +262,14 @@ TEST_F(MusicLibraryTest, LaterEntryOfTheSameStemReplacesTheEarlier) {
   fs.save("music/a.mp3", read_fixture("sound/broken/text.wav"));  // not an MP3: the first one stays
   fs.save("music/b.mod", read_fixture("sound/music/tune.mod"));
   fs.save("music/b.wav", read_fixture("sound/music/blip.wav"));
-  std::optional<MusicLibrary> lib;
-  (void)stderr_of([&] { lib.emplace(MusicLibrary::load(*g_device, fs)); });
+  std::optional<music::MusicLibrary> lib;
+  (void)stderr_of([&] { lib.emplace(music::MusicLibrary::load(*g_device, fs)); });
 
-  MusicLibrary reference = [] {
+  music::MusicLibrary reference = [] {
     MemoryFs one;
     one.save("music/theme.wav", read_fixture("sound/music/theme.wav"));
     one.save("music/blip.wav", read_fixture("sound/music/blip.wav"));
-    return MusicLibrary::load(*g_device, one);
+    return music::MusicLibrary::load(*g_device, one);
   }();
   EXPECT_EQ(lib->find("a")->frameCount, reference.find("theme")->frameCount);
   EXPECT_EQ(lib->find("b")->frameCount, reference.find("blip")->frameCount);
@@ -279,7 +279,7 @@ TEST_F(MusicLibraryTest, PlayLoopRestartAndStop) {
   MemoryFs fs;
   fs.save("music/theme.wav", read_fixture("sound/music/theme.wav"));
   fs.save("music/blip.wav", read_fixture("sound/music/blip.wav"));
-  MusicLibrary lib = MusicLibrary::load(*g_device, fs);
+  music::MusicLibrary lib = music::MusicLibrary::load(*g_device, fs);
   const Music& theme = *lib.find("theme");
   const Music& blip = *lib.find("blip");
 
@@ -321,7 +321,7 @@ TEST_F(MusicLibraryTest, PlayLoopRestartAndStop) {
 TEST_F(MusicLibraryTest, PauseAndResumeTouchOnlyTheCurrentStream) {
   MemoryFs fs;
   fs.save("music/blip.wav", read_fixture("sound/music/blip.wav"));  // a quarter of a second
-  MusicLibrary lib = MusicLibrary::load(*g_device, fs);
+  music::MusicLibrary lib = music::MusicLibrary::load(*g_device, fs);
 
   lib.pause();  // nothing current
   lib.resume();
@@ -345,7 +345,7 @@ TEST_F(MusicLibraryTest, PauseAndResumeTouchOnlyTheCurrentStream) {
 TEST_F(MusicLibraryTest, PlayedOnceEndsByItselfLoopedGoesOn) {
   MemoryFs fs;
   fs.save("music/blip.wav", read_fixture("sound/music/blip.wav"));  // a quarter of a second
-  MusicLibrary lib = MusicLibrary::load(*g_device, fs);
+  music::MusicLibrary lib = music::MusicLibrary::load(*g_device, fs);
 
   lib.start("blip", true);
   feed(lib, 0.8);
@@ -359,7 +359,7 @@ TEST_F(MusicLibraryTest, PlayedOnceEndsByItselfLoopedGoesOn) {
 TEST_F(MusicLibraryTest, ReloadStopsTheCurrentTrackAndKeepsTheVolume) {
   MemoryFs fs;
   fs.save("music/theme.wav", read_fixture("sound/music/theme.wav"));
-  MusicLibrary lib = MusicLibrary::load(*g_device, fs);
+  music::MusicLibrary lib = music::MusicLibrary::load(*g_device, fs);
   lib.set_volume(0.25f);
   lib.start("theme", true);
 
@@ -382,9 +382,9 @@ TEST_F(MusicLibraryTest, ReloadStopsTheCurrentTrackAndKeepsTheVolume) {
 TEST_F(MusicLibraryTest, StreamsKeepReadingTheirBytesAfterTheLibraryMoves) {
   MemoryFs fs;
   fs.save("music/blip.wav", read_fixture("sound/music/blip.wav"));
-  auto first = std::make_unique<MusicLibrary>(MusicLibrary::load(*g_device, fs));
+  auto first = std::make_unique<music::MusicLibrary>(music::MusicLibrary::load(*g_device, fs));
   first->start("blip", false);
-  MusicLibrary moved = std::move(*first);
+  music::MusicLibrary moved = std::move(*first);
   first.reset();
   EXPECT_TRUE(moved.is_playing());
   EXPECT_TRUE(plays_to_end(moved));
@@ -393,8 +393,8 @@ TEST_F(MusicLibraryTest, StreamsKeepReadingTheirBytesAfterTheLibraryMoves) {
 // Without a device the session uses the empty libraries; nothing in them may
 // reach raylib's audio.
 TEST(EmptyLibraries, EveryCallDoesNothing) {
-  SfxLibrary sfx = SfxLibrary::empty();
-  MusicLibrary music = MusicLibrary::empty();
+  sfx::SfxLibrary sfx = sfx::SfxLibrary::empty();
+  music::MusicLibrary music = music::MusicLibrary::empty();
   sfx.play("jump");
   music.start("theme", true);
   music.update();
@@ -422,8 +422,8 @@ class SoundLua : public AudioTest {
     MemoryFs fs;
     fs.save("music/theme.wav", read_fixture("sound/music/theme.wav"));
     fs.save("sfx/jump.wav", long_wav());
-    music = std::make_shared<MusicLibrary>(MusicLibrary::load(*g_device, fs));
-    sfx.emplace(SfxLibrary::load(*g_device, fs));
+    music = std::make_shared<music::MusicLibrary>(music::MusicLibrary::load(*g_device, fs));
+    sfx.emplace(sfx::SfxLibrary::load(*g_device, fs));
   }
   // Runs code; gives the error text, or none on success.
   std::optional<std::string> run(const std::string& code) {
@@ -435,12 +435,12 @@ class SoundLua : public AudioTest {
 
   assets::State state;
   lua_State* L = nullptr;
-  std::shared_ptr<MusicLibrary> music;
-  std::optional<SfxLibrary> sfx;
+  std::shared_ptr<music::MusicLibrary> music;
+  std::optional<sfx::SfxLibrary> sfx;
 };
 
 TEST_F(SoundLua, MusicFunctionsDriveTheSharedLibrary) {
-  ASSERT_TRUE(register_music_api(L, music).ok());
+  ASSERT_TRUE(music::register_music_api(L, music).ok());
   EXPECT_EQ(run("music.loop('theme')"), std::nullopt);
   EXPECT_EQ(music->current(), "theme");
   EXPECT_TRUE(music->find("theme")->looping);
@@ -453,7 +453,7 @@ TEST_F(SoundLua, MusicFunctionsDriveTheSharedLibrary) {
 }
 
 TEST_F(SoundLua, MusicArgumentsAreChecked) {
-  ASSERT_TRUE(register_music_api(L, music).ok());
+  ASSERT_TRUE(music::register_music_api(L, music).ok());
   const std::vector<std::tuple<std::string, std::string>> cases = {
       {"music.play(5)", "bad argument #1 to 'music.play' (string expected, got number)"},
       {"music.loop()", "bad argument #1 to 'music.loop' (string expected, got nil)"},

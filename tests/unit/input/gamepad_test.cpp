@@ -12,80 +12,80 @@ using namespace input;
 TEST(Gamepad, FamilyFromName) {
   struct Case {
     const char* name;
-    GamepadFamily family;
+    gamepad::GamepadFamily family;
   } cases[] = {
-      {"DualSense Wireless Controller", GamepadFamily::PlayStation},
-      {"PS4 Controller", GamepadFamily::PlayStation},
-      {"ps3 pad", GamepadFamily::PlayStation},
-      {"Sony Interactive Entertainment Wireless Controller", GamepadFamily::PlayStation},
-      {"DUALSHOCK 4", GamepadFamily::PlayStation},
-      {"Sony Switch Adapter", GamepadFamily::PlayStation},  // PlayStation words come first
-      {"Xbox Wireless Controller", GamepadFamily::Xbox},
-      {"Nintendo Switch Pro Controller", GamepadFamily::Nintendo},
-      {"Pro Controller", GamepadFamily::Nintendo},
-      {"Joy-Con (L)", GamepadFamily::Nintendo},
-      {"8BitDo Pro 2", GamepadFamily::Xbox},
-      {"GPS Receiver Pad", GamepadFamily::Xbox},
-      {"\xC3\x89PS Switch", GamepadFamily::Nintendo},  // non-ASCII first letter: no "ps" prefix
-      {"", GamepadFamily::Xbox},
+      {"DualSense Wireless Controller", gamepad::GamepadFamily::PlayStation},
+      {"PS4 Controller", gamepad::GamepadFamily::PlayStation},
+      {"ps3 pad", gamepad::GamepadFamily::PlayStation},
+      {"Sony Interactive Entertainment Wireless Controller", gamepad::GamepadFamily::PlayStation},
+      {"DUALSHOCK 4", gamepad::GamepadFamily::PlayStation},
+      {"Sony Switch Adapter", gamepad::GamepadFamily::PlayStation},  // PlayStation words come first
+      {"Xbox Wireless Controller", gamepad::GamepadFamily::Xbox},
+      {"Nintendo Switch Pro Controller", gamepad::GamepadFamily::Nintendo},
+      {"Pro Controller", gamepad::GamepadFamily::Nintendo},
+      {"Joy-Con (L)", gamepad::GamepadFamily::Nintendo},
+      {"8BitDo Pro 2", gamepad::GamepadFamily::Xbox},
+      {"GPS Receiver Pad", gamepad::GamepadFamily::Xbox},
+      {"\xC3\x89PS Switch", gamepad::GamepadFamily::Nintendo},  // non-ASCII first letter: no "ps" prefix
+      {"", gamepad::GamepadFamily::Xbox},
   };
-  for (const auto& c : cases) EXPECT_EQ(GamepadFamily::detect(c.name), c.family) << c.name;
-  EXPECT_STREQ(GamepadFamily(GamepadFamily::PlayStation).name(), "PlayStation");
-  EXPECT_STREQ(GamepadFamily().name(), "Xbox");
+  for (const auto& c : cases) EXPECT_EQ(gamepad::GamepadFamily::detect(c.name), c.family) << c.name;
+  EXPECT_STREQ(gamepad::GamepadFamily(gamepad::GamepadFamily::PlayStation).name(), "PlayStation");
+  EXPECT_STREQ(gamepad::GamepadFamily().name(), "Xbox");
 }
 
 TEST(Gamepad, DefaultLabelsPerSourceAndFamily) {
   struct Case {
     bool gamepad;
-    GamepadFamily family;
+    gamepad::GamepadFamily family;
     const char* labels[7];
   } cases[] = {
-      {false, GamepadFamily::Nintendo, {"Left", "Right", "Up", "Down", "Z", "X", "C"}},
-      {true, GamepadFamily::Xbox, {"Left", "Right", "Up", "Down", "A", "B", "Y"}},
-      {true, GamepadFamily::PlayStation, {"Left", "Right", "Up", "Down", "Cross", "Circle", "Triangle"}},
-      {true, GamepadFamily::Nintendo, {"Left", "Right", "Up", "Down", "A", "B", "X"}},
+      {false, gamepad::GamepadFamily::Nintendo, {"Left", "Right", "Up", "Down", "Z", "X", "C"}},
+      {true, gamepad::GamepadFamily::Xbox, {"Left", "Right", "Up", "Down", "A", "B", "Y"}},
+      {true, gamepad::GamepadFamily::PlayStation, {"Left", "Right", "Up", "Down", "Cross", "Circle", "Triangle"}},
+      {true, gamepad::GamepadFamily::Nintendo, {"Left", "Right", "Up", "Down", "A", "B", "X"}},
   };
   for (const auto& c : cases)
     for (int a = 1; a <= 7; ++a)
       EXPECT_EQ(mapping_for(a, {}, c.gamepad, c.family), c.labels[a - 1])
           << c.family.name() << " gamepad=" << c.gamepad << " action " << a;
-  for (int bad : {0, 8, -1}) EXPECT_EQ(mapping_for(bad, {}, true, GamepadFamily::Xbox), std::nullopt);
+  for (int bad : {0, 8, -1}) EXPECT_EQ(mapping_for(bad, {}, true, gamepad::GamepadFamily::Xbox), std::nullopt);
 }
 
 TEST(Gamepad, KeyboardLabelsFollowOverrides) {
-  Keymap q;
+  keymap::Keymap q;
   q.overrides[ACTION_BTN1 - 1] = KEY_Q;
-  EXPECT_EQ(mapping_for(ACTION_BTN1, q, false, GamepadFamily::Xbox), "?");
-  EXPECT_EQ(mapping_for(ACTION_BTN1, q, true, GamepadFamily::Xbox), "A");  // pads are not remapped
+  EXPECT_EQ(mapping_for(ACTION_BTN1, q, false, gamepad::GamepadFamily::Xbox), "?");
+  EXPECT_EQ(mapping_for(ACTION_BTN1, q, true, gamepad::GamepadFamily::Xbox), "A");  // pads are not remapped
 
-  Keymap z;
+  keymap::Keymap z;
   z.overrides[ACTION_BTN2 - 1] = KEY_Z;
-  EXPECT_EQ(mapping_for(ACTION_BTN1, z, false, GamepadFamily::Xbox), "J");
-  EXPECT_EQ(mapping_for(ACTION_BTN2, z, false, GamepadFamily::Xbox), "Z");
-  auto rows = binding_columns(z, GamepadFamily::Xbox);
+  EXPECT_EQ(mapping_for(ACTION_BTN1, z, false, gamepad::GamepadFamily::Xbox), "J");
+  EXPECT_EQ(mapping_for(ACTION_BTN2, z, false, gamepad::GamepadFamily::Xbox), "Z");
+  auto rows = binding_columns(z, gamepad::GamepadFamily::Xbox);
   EXPECT_EQ(rows[4].keyboard, "J");
   EXPECT_EQ(rows[5].keyboard, "Z");
 
-  Keymap taken;
+  keymap::Keymap taken;
   taken.overrides[ACTION_UP - 1] = KEY_LEFT;
   taken.overrides[ACTION_DOWN - 1] = KEY_A;
-  EXPECT_EQ(mapping_for(ACTION_LEFT, taken, false, GamepadFamily::Xbox), std::nullopt);
-  EXPECT_EQ(binding_columns(taken, GamepadFamily::Xbox)[0].keyboard, "");
-  EXPECT_EQ(mapping_for(ACTION_UP, taken, false, GamepadFamily::Xbox), "Left");
+  EXPECT_EQ(mapping_for(ACTION_LEFT, taken, false, gamepad::GamepadFamily::Xbox), std::nullopt);
+  EXPECT_EQ(binding_columns(taken, gamepad::GamepadFamily::Xbox)[0].keyboard, "");
+  EXPECT_EQ(mapping_for(ACTION_UP, taken, false, gamepad::GamepadFamily::Xbox), "Left");
 }
 
 TEST(Gamepad, BindingColumnsPerFamily) {
   const char* names[7] = {"LEFT", "RIGHT", "UP", "DOWN", "BTN1", "BTN2", "BTN3"};
   const char* keyboard[7] = {"Left, A", "Right, D", "Up, W", "Down, S", "Z, J", "X, K", "C, L"};
   struct Case {
-    GamepadFamily family;
+    gamepad::GamepadFamily family;
     const char* pad[7];
   } cases[] = {
-      {GamepadFamily::Xbox,
+      {gamepad::GamepadFamily::Xbox,
        {"Left, Left", "Right, Right", "Up, Up", "Down, Down", "A, LB", "B, RB", "Y, X"}},
-      {GamepadFamily::PlayStation,
+      {gamepad::GamepadFamily::PlayStation,
        {"Left, Left", "Right, Right", "Up, Up", "Down, Down", "Cross, L1", "Circle, R1", "Triangle, Square"}},
-      {GamepadFamily::Nintendo, {"Left, Left", "Right, Right", "Up, Up", "Down, Down", "A, L", "B, R", "X, Y"}},
+      {gamepad::GamepadFamily::Nintendo, {"Left, Left", "Right, Right", "Up, Up", "Down, Down", "A, L", "B, R", "X, Y"}},
   };
   for (const auto& c : cases) {
     auto rows = binding_columns({}, c.family);
@@ -98,10 +98,10 @@ TEST(Gamepad, BindingColumnsPerFamily) {
 }
 
 TEST(Gamepad, ButtonAndAxisLabelsForOtherValues) {
-  EXPECT_STREQ(button_label(10, GamepadFamily::Xbox), "?");  // left trigger 2 is not labelled
-  EXPECT_STREQ(button_label(0, GamepadFamily::Nintendo), "?");
-  EXPECT_STREQ(button_label(-1, GamepadFamily::PlayStation), "?");
-  EXPECT_STREQ(button_label(8, GamepadFamily::Nintendo), "Y");
+  EXPECT_STREQ(button_label(10, gamepad::GamepadFamily::Xbox), "?");  // left trigger 2 is not labelled
+  EXPECT_STREQ(button_label(0, gamepad::GamepadFamily::Nintendo), "?");
+  EXPECT_STREQ(button_label(-1, gamepad::GamepadFamily::PlayStation), "?");
+  EXPECT_STREQ(button_label(8, gamepad::GamepadFamily::Nintendo), "Y");
   EXPECT_STREQ(axis_label(2, 1), "?");
   EXPECT_STREQ(axis_label(0, 0), "?");
   EXPECT_STREQ(axis_label(1, 1), "Down");
@@ -119,7 +119,7 @@ TEST(Gamepad, ProbeReportsEachChangeOnce) {
     return pads;
   };
   using V = std::vector<std::string>;
-  GamepadProbe probe;
+  gamepad::GamepadProbe probe;
   EXPECT_EQ(probe.update(slots({{0, "Xbox Wireless Controller"}, {1, "PS4 Controller"}})),
             (V{"gamepad 0 connected: 'Xbox Wireless Controller' (family: Xbox)",
                "gamepad 1 connected: 'PS4 Controller' (family: PlayStation)"}));

@@ -12,11 +12,11 @@ class InputLua : public lua_fixture::LuaTest {
  protected:
   void SetUp() override {
     LuaTest::SetUp();
-    ASSERT_TRUE(register_input_api(L, state, cursor));
+    ASSERT_TRUE(input::register_input_api(L, state, cursor));
   }
 
   // A frame in which BTN1 (Z), key A, the right mouse button and the cursor at (160, 90) are down.
-  void sample_frame(const Keymap& keymap = {}) {
+  void sample_frame(const keymap::Keymap& keymap = {}) {
     input_device::DeviceState d;
     d.keys_down[KEY_Z] = d.keys_pressed[KEY_Z] = true;
     d.keys_down[KEY_A] = true;
@@ -25,11 +25,11 @@ class InputLua : public lua_fixture::LuaTest {
     d.window_h = 720;
     d.mouse_x = 641;
     d.mouse_y = 363;
-    *state = InputState::sample(d, false, keymap, false, std::nullopt, 320, 180);
+    *state = input::InputState::sample(d, false, keymap, false, std::nullopt, 320, 180);
   }
 
-  std::shared_ptr<InputState> state = std::make_shared<InputState>();
-  std::shared_ptr<CursorRequest> cursor = std::make_shared<CursorRequest>();
+  std::shared_ptr<input::InputState> state = std::make_shared<input::InputState>();
+  std::shared_ptr<input::CursorRequest> cursor = std::make_shared<input::CursorRequest>();
 };
 
 }  // namespace
@@ -69,7 +69,7 @@ TEST_F(InputLua, QueriesAnswerFromTheSharedSnapshot) {
 }
 
 TEST_F(InputLua, RawKeysIgnoreRemappingButActionsFollowIt) {
-  Keymap km;
+  keymap::Keymap km;
   km.overrides[input::ACTION_BTN1 - 1] = KEY_A;
   sample_frame(km);
   EXPECT_EQ(eval("input.key_held(input.KEY_A)"), "true");
@@ -108,6 +108,6 @@ TEST_F(InputLua, MouseVisibilityReadsBackAndLeavesOneRequest) {
 }
 
 TEST_F(InputLua, EveryRawKeyIsPublishedUnderItsName) {
-  for (const auto& k : KEY_CONSTANTS)
+  for (const auto& k : input::KEY_CONSTANTS)
     EXPECT_EQ(eval(std::string("input.") + k.name), std::to_string(k.code)) << k.name;
 }

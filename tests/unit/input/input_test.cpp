@@ -26,18 +26,18 @@ PadState pad(const char* name) {
   return p;
 }
 
-InputState sample(const DeviceState& d, const Keymap& km = {}, bool last_gamepad = false,
+input::InputState sample(const DeviceState& d, const keymap::Keymap& km = {}, bool last_gamepad = false,
                   std::optional<int> active = std::nullopt) {
-  return InputState::sample(d, false, km, last_gamepad, active, 320, 180);
+  return input::InputState::sample(d, false, km, last_gamepad, active, 320, 180);
 }
 
-Keymap with(int action, int key, Keymap km = {}) {
+keymap::Keymap with(int action, int key, keymap::Keymap km = {}) {
   km.overrides[action - 1] = key;
   return km;
 }
 
 // The actions held, as a string of names, for readable failures.
-std::string held_names(const InputState& s) {
+std::string held_names(const input::InputState& s) {
   std::string out;
   for (int a = 1; a <= ACTION_COUNT; ++a)
     if (s.held(a)) out += std::string(out.empty() ? "" : " ") + action_name(a);
@@ -49,7 +49,7 @@ std::string held_names(const InputState& s) {
 TEST(Input, KeyboardBindingsFollowTheKeymap) {
   struct Case {
     const char* what;
-    Keymap keymap;
+    keymap::Keymap keymap;
     int key;
     std::string held;
   } cases[] = {
@@ -70,7 +70,7 @@ TEST(Input, KeyboardBindingsFollowTheKeymap) {
   for (const auto& c : cases) {
     DeviceState d;
     press(d, c.key);
-    InputState s = sample(d, c.keymap);
+    input::InputState s = sample(d, c.keymap);
     EXPECT_EQ(held_names(s), c.held) << c.what;
     EXPECT_EQ(s.actions_pressed, s.actions_down) << c.what;
   }
@@ -81,7 +81,7 @@ TEST(Input, ReleasedComesFromKeyAndButtonEdges) {
   release(d, KEY_X);
   d.pads[2] = pad("Xbox Wireless Controller");
   d.pads[2].released[5] = true;  // north: BTN3
-  InputState s = sample(d);
+  input::InputState s = sample(d);
   EXPECT_EQ(s.actions_released, (1u << (ACTION_BTN2 - 1)) | (1u << (ACTION_BTN3 - 1)));
   EXPECT_EQ(s.actions_down, 0);
   EXPECT_EQ(s.actions_pressed, 0);
@@ -100,7 +100,7 @@ TEST(Input, StickHoldsOnlyStrictlyPastThreshold) {
     DeviceState d;
     d.pads[1] = pad("Xbox Wireless Controller");
     d.pads[1].axes = {c.x, c.y};
-    InputState s = sample(d);
+    input::InputState s = sample(d);
     EXPECT_EQ(held_names(s), c.held) << c.x << "," << c.y;
     // A tilt is never an edge.
     EXPECT_EQ(s.actions_pressed, 0);
@@ -132,7 +132,7 @@ TEST(Input, FaceButtonsSwapPerPadFamily) {
     DeviceState d;
     d.pads[3] = pad(c.name);
     d.pads[3].down[c.button] = d.pads[3].pressed[c.button] = true;
-    InputState s = sample(d);
+    input::InputState s = sample(d);
     EXPECT_EQ(held_names(s), c.held) << (c.name ? c.name : "(none)") << " button " << c.button;
     EXPECT_EQ(s.actions_pressed, s.actions_down);
   }
@@ -150,7 +150,7 @@ TEST(Input, LastSourceSwitchesOnlyOnBoundInputs) {
   pad_frame.pads[0] = pad("Xbox Wireless Controller");
   pad_frame.pads[2] = pad("DualSense Wireless Controller");
   pad_frame.pads[2].down[7] = true;
-  InputState s = sample(pad_frame);
+  input::InputState s = sample(pad_frame);
   EXPECT_TRUE(s.last_source_gamepad);
   EXPECT_EQ(s.active_gamepad, 2);
   EXPECT_STREQ(s.last_source(), "gamepad");
@@ -158,7 +158,7 @@ TEST(Input, LastSourceSwitchesOnlyOnBoundInputs) {
   struct Case {
     const char* what;
     int key;  // held on the keyboard, pads idle but connected
-    Keymap keymap;
+    keymap::Keymap keymap;
     bool still_gamepad;
   } cases[] = {
       {"Esc", KEY_ESCAPE, {}, true},
@@ -173,7 +173,7 @@ TEST(Input, LastSourceSwitchesOnlyOnBoundInputs) {
     d.pads[2] = pad("DualSense Wireless Controller");
     press(d, c.key);
     d.mouse_down[0] = d.mouse_pressed[0] = true;  // the mouse never changes the source
-    InputState next = sample(d, c.keymap, s.last_source_gamepad, s.active_gamepad);
+    input::InputState next = sample(d, c.keymap, s.last_source_gamepad, s.active_gamepad);
     EXPECT_EQ(next.last_source_gamepad, c.still_gamepad) << c.what;
     EXPECT_EQ(next.active_gamepad, 2) << c.what << ": the remembered pad stays";
     // Labels follow the source, with the remembered pad's family.
@@ -185,7 +185,7 @@ TEST(Input, LastSourceSwitchesOnlyOnBoundInputs) {
   DeviceState start;
   start.pads[1] = pad("Xbox Wireless Controller");
   start.pads[1].down[15] = true;
-  InputState k = sample(start, {}, false, std::nullopt);
+  input::InputState k = sample(start, {}, false, std::nullopt);
   EXPECT_FALSE(k.last_source_gamepad);
   EXPECT_EQ(k.active_gamepad, std::nullopt);
 
@@ -195,9 +195,9 @@ TEST(Input, LastSourceSwitchesOnlyOnBoundInputs) {
   tilt.pads[3] = pad("Xbox Wireless Controller");
   tilt.pads[1].axes = {0, 0.9f};
   tilt.pads[3].down[4] = true;
-  InputState t = sample(tilt);
+  input::InputState t = sample(tilt);
   EXPECT_EQ(t.active_gamepad, 3) << "LEFT (pad 3's d-pad) is scanned before DOWN (pad 1's stick)";
-  EXPECT_EQ(t.family, GamepadFamily::Xbox);
+  EXPECT_EQ(t.family, gamepad::GamepadFamily::Xbox);
 }
 
 TEST(Input, FamilyComesFromActivePadOrFirstNamedPad) {
@@ -205,20 +205,20 @@ TEST(Input, FamilyComesFromActivePadOrFirstNamedPad) {
     const char* what;
     const char* names[4];  // nullptr: slot unavailable; "" : available without a name
     std::optional<int> active;
-    GamepadFamily family;
+    gamepad::GamepadFamily family;
   } cases[] = {
-      {"no pads", {nullptr, nullptr, nullptr, nullptr}, std::nullopt, GamepadFamily::Xbox},
+      {"no pads", {nullptr, nullptr, nullptr, nullptr}, std::nullopt, gamepad::GamepadFamily::Xbox},
       {"first named pad", {nullptr, "", "PS4 Controller", "Pro Controller"}, std::nullopt,
-       GamepadFamily::PlayStation},
-      {"active pad", {"PS4 Controller", nullptr, "Pro Controller", nullptr}, 2, GamepadFamily::Nintendo},
-      {"active pad gone", {"PS4 Controller", nullptr, nullptr, nullptr}, 2, GamepadFamily::Xbox},
-      {"active pad nameless", {"PS4 Controller", "", nullptr, nullptr}, 1, GamepadFamily::Xbox},
+       gamepad::GamepadFamily::PlayStation},
+      {"active pad", {"PS4 Controller", nullptr, "Pro Controller", nullptr}, 2, gamepad::GamepadFamily::Nintendo},
+      {"active pad gone", {"PS4 Controller", nullptr, nullptr, nullptr}, 2, gamepad::GamepadFamily::Xbox},
+      {"active pad nameless", {"PS4 Controller", "", nullptr, nullptr}, 1, gamepad::GamepadFamily::Xbox},
   };
   for (const auto& c : cases) {
     DeviceState d;
     for (int i = 0; i < 4; ++i)
       if (c.names[i]) d.pads[i] = pad(*c.names[i] ? c.names[i] : nullptr);
-    InputState s = sample(d, {}, true, c.active);
+    input::InputState s = sample(d, {}, true, c.active);
     EXPECT_EQ(s.family, c.family) << c.what;
     EXPECT_EQ(s.active_gamepad, c.active) << c.what;
   }
@@ -230,7 +230,7 @@ TEST(Input, RawKeysIgnoreTheKeymapAndUnknownCodes) {
   hold(d, KEY_SLASH);
   release(d, KEY_F12);
   hold(d, KEY_INSERT);  // not in the table
-  InputState s = sample(d, with(ACTION_BTN1, KEY_A));
+  input::InputState s = sample(d, with(ACTION_BTN1, KEY_A));
   EXPECT_TRUE(s.key_held(KEY_A));
   EXPECT_TRUE(s.key_pressed(KEY_A));
   EXPECT_TRUE(s.key_held(KEY_SLASH));
@@ -249,7 +249,7 @@ TEST(Input, OutOfRangeQueriesAreFalse) {
   DeviceState d;
   for (int k : {KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_Z, KEY_X, KEY_C}) press(d, k);
   d.mouse_down = d.mouse_pressed = d.mouse_released = {true, true};
-  InputState s = sample(d);
+  input::InputState s = sample(d);
   for (long long a : {0LL, 8LL, -1LL, 5LL + 256}) {
     EXPECT_FALSE(s.held(a)) << a;
     EXPECT_FALSE(s.pressed(a)) << a;
@@ -288,7 +288,7 @@ TEST(Input, MouseMapsThroughTheLetterbox) {
     d.mouse_y = c.my;
     d.window_w = c.W;
     d.window_h = c.H;
-    InputState s = InputState::sample(d, c.pixel_perfect, {}, false, std::nullopt, c.w, c.h);
+    input::InputState s = input::InputState::sample(d, c.pixel_perfect, {}, false, std::nullopt, c.w, c.h);
     EXPECT_EQ(s.mouse[0], c.x) << c.mx << "," << c.my << " in " << c.W << "x" << c.H;
     EXPECT_EQ(s.mouse[1], c.y) << c.mx << "," << c.my << " in " << c.W << "x" << c.H;
   }
@@ -326,7 +326,7 @@ TEST(Input, KeyConstantsMatchRaylibCodesInBitOrder) {
 }
 
 TEST(Input, CursorRequestReadsBackAtOnceAndIsTakenOnce) {
-  CursorRequest c;
+  input::CursorRequest c;
   EXPECT_TRUE(c.visible);
   EXPECT_EQ(c.take(), std::nullopt);
   c.set_visible(false);

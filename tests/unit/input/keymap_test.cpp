@@ -7,15 +7,15 @@
 
 namespace {
 
-std::vector<int> keys(const Keymap& km, int action) {
-  CodeList l = km.effective_keys(action);
+std::vector<int> keys(const keymap::Keymap& km, int action) {
+  keymap::CodeList l = km.effective_keys(action);
   return {l.begin(), l.end()};
 }
 
 }  // namespace
 
 TEST(Keymap, EffectiveKeysGiveOverridesPriority) {
-  Keymap km;
+  keymap::Keymap km;
   EXPECT_EQ(keys(km, 1), (std::vector<int>{KEY_LEFT, KEY_A}));
   EXPECT_EQ(keys(km, 7), (std::vector<int>{KEY_C, KEY_L}));
 

@@ -24,21 +24,21 @@ std::string record(std::string_view name, std::string_view data) {
   return u32(uint32_t(name.size())) + std::string(name) + u64(data.size()) + std::string(data);
 }
 
-Bundle make(std::initializer_list<std::pair<std::string, std::string>> entries) {
-  Bundle b;
+bundle::Bundle make(std::initializer_list<std::pair<std::string, std::string>> entries) {
+  bundle::Bundle b;
   for (const auto& [n, d] : entries) b.insert(n, d);
   return b;
 }
 
 std::string parse_error(std::string_view bytes) {
-  auto r = Bundle::deserialize(bytes);
+  auto r = bundle::Bundle::deserialize(bytes);
   return r ? "<parsed>" : r.error().display();
 }
 
 TEST(BundleFormat, EmptyBundleIsExactlySixteenBytesAndParsesBack) {
-  const std::string bytes = Bundle{}.to_bytes();
+  const std::string bytes = bundle::Bundle{}.to_bytes();
   EXPECT_EQ(bytes, "POMKIBND\x01\0\0\0\0\0\0\0"s);
-  auto back = Bundle::deserialize(bytes);
+  auto back = bundle::Bundle::deserialize(bytes);
   ASSERT_TRUE(back) << back.error().display();
   EXPECT_TRUE(back->empty());
 }
@@ -46,14 +46,14 @@ TEST(BundleFormat, EmptyBundleIsExactlySixteenBytesAndParsesBack) {
 TEST(BundleFormat, RecordsAreLittleEndianAndSortedByteWise) {
   // Names chosen so byte order differs from insertion order and from a
   // signed-char comparison: '.' < '/' and a prefix comes first; 0xC3 sorts last.
-  const Bundle b = make({{"\xC3\xA9t\xC3\xA9.lua", "E"}, {"a/b", ""}, {"a", "1"}, {"a.b", "xyz"}});
+  const bundle::Bundle b = make({{"\xC3\xA9t\xC3\xA9.lua", "E"}, {"a/b", ""}, {"a", "1"}, {"a.b", "xyz"}});
   const std::string expected = header(1, 4) + record("a", "1") + record("a.b", "xyz") + record("a/b", "") +
                                record("\xC3\xA9t\xC3\xA9.lua", "E");
   EXPECT_EQ(b.to_bytes(), expected);
   EXPECT_EQ(b.total_bytes(), 5u);
 
   // A 300-byte payload shows both length fields in little-endian order.
-  const Bundle big = make({{"n", std::string(300, 'p')}});
+  const bundle::Bundle big = make({{"n", std::string(300, 'p')}});
   EXPECT_EQ(big.to_bytes().substr(16, 13), "\x01\0\0\0n\x2c\x01\0\0\0\0\0\0"s);
 }
 
@@ -64,7 +64,7 @@ TEST(BundleFormat, SameFilesInAnyOrderGiveIdenticalBytes) {
   std::mt19937 rng(7);
   for (int round = 0; round < 6; ++round) {
     std::shuffle(files.begin(), files.end(), rng);
-    Bundle b;
+    bundle::Bundle b;
     for (const auto& [n, d] : files) b.insert(n, d);
     if (round == 0) first = b.to_bytes();
     EXPECT_EQ(b.to_bytes(), first);
@@ -73,14 +73,14 @@ TEST(BundleFormat, SameFilesInAnyOrderGiveIdenticalBytes) {
 
 TEST(BundleFormat, FileAndMemoryForms) {
   TempDir dir;
-  const Bundle b = make({{"main.lua", "print(1)"}, {"sprites.png", std::string(70000, '\x89')}, {"x", ""}});
+  const bundle::Bundle b = make({{"main.lua", "print(1)"}, {"sprites.png", std::string(70000, '\x89')}, {"x", ""}});
   ASSERT_TRUE(b.write_to_path(dir.path() / "g.pomki"));
   EXPECT_EQ(read_file(dir.path() / "g.pomki"), b.to_bytes());
-  auto back = Bundle::load_from_path(dir.path() / "g.pomki");
+  auto back = bundle::Bundle::load_from_path(dir.path() / "g.pomki");
   ASSERT_TRUE(back) << back.error().display();
   EXPECT_EQ(*back, b);
 
-  auto missing = Bundle::load_from_path(dir.path() / "missing.pomki");
+  auto missing = bundle::Bundle::load_from_path(dir.path() / "missing.pomki");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().display(), "No such file or directory");
   auto unwritable = b.write_to_path(dir.path() / "no/such/dir.pomki");
@@ -90,8 +90,8 @@ TEST(BundleFormat, FileAndMemoryForms) {
 
 TEST(BundleParse, AcceptsAnyOrderRepeatsAndTrailingBytes) {
   const std::string bytes = header(1, 3) + record("b", "1") + record("a", "2") + record("b", "3") + "trailing junk";
-  Bundle::Cursor cursor{bytes};
-  auto b = Bundle::deserialize(cursor);
+  bundle::Bundle::Cursor cursor{bytes};
+  auto b = bundle::Bundle::deserialize(cursor);
   ASSERT_TRUE(b) << b.error().display();
   EXPECT_EQ(*b, make({{"a", "2"}, {"b", "3"}}));
   EXPECT_EQ(bytes.substr(cursor.pos), "trailing junk");
@@ -121,7 +121,7 @@ TEST(BundleParse, RejectsBadInputWithTheDocumentedTexts) {
   for (const auto& c : cases) {
     EXPECT_EQ(parse_error(c.bytes), c.error) << testing::PrintToString(c.bytes);
     dir.write("case.pomki", c.bytes);
-    auto from_file = Bundle::load_from_path(dir.path() / "case.pomki");
+    auto from_file = bundle::Bundle::load_from_path(dir.path() / "case.pomki");
     EXPECT_EQ(from_file ? "<parsed>" : from_file.error().display(), c.error) << testing::PrintToString(c.bytes);
   }
 }
@@ -133,7 +133,7 @@ TEST(BundleParse, TruncationInsideAnyFieldIsEndOfFile) {
     const std::string cut = full.substr(0, len);
     EXPECT_EQ(parse_error(cut), "failed to fill whole buffer") << "length " << len;
     dir.write("cut.pomki", cut);
-    auto r = Bundle::load_from_path(dir.path() / "cut.pomki");
+    auto r = bundle::Bundle::load_from_path(dir.path() / "cut.pomki");
     EXPECT_EQ(r ? "<parsed>" : r.error().display(), "failed to fill whole buffer") << "length " << len;
   }
   EXPECT_EQ(parse_error(full), "<parsed>");
@@ -165,10 +165,10 @@ TEST(BundleParse, RandomMutationsNeverCrashOrMisreport) {
         }
       }
     }
-    auto r = Bundle::deserialize(b);
+    auto r = bundle::Bundle::deserialize(b);
     if (r) {
       ++parsed;
-      auto again = Bundle::deserialize(r->to_bytes());
+      auto again = bundle::Bundle::deserialize(r->to_bytes());
       ASSERT_TRUE(again);
       ASSERT_EQ(*again, *r);
       continue;
@@ -186,7 +186,7 @@ class Project : public ::testing::Test {
   TempDir dir;
   fs::path root = dir.path() / "game";
   void put(const std::string& rel, std::string_view content) { dir.write("game/" + rel, content); }
-  std::vector<std::string> names(const Bundle& b) {
+  std::vector<std::string> names(const bundle::Bundle& b) {
     std::vector<std::string> out;
     for (const auto& [n, d] : b.entries()) out.push_back(n);
     return out;
@@ -212,7 +212,7 @@ TEST_F(Project, CollectsOnlyTheGamesFiles) {
   put("music/b.flac", "F");
   put("music/notes.txt", "x");
 
-  auto b = Bundle::from_project(root / "game.lua");
+  auto b = bundle::Bundle::from_project(root / "game.lua");
   ASSERT_TRUE(b) << b.error().display();
   EXPECT_EQ(names(*b), (std::vector<std::string>{"a/b/deep.lua", "lib/enemy.lua", "main.lua", "music/Theme.OGG",
                                                  "music/b.flac", "sfx/jump.wav", "shaders/crt.fs", "shaders/crt.vs",
@@ -220,7 +220,7 @@ TEST_F(Project, CollectsOnlyTheGamesFiles) {
   EXPECT_EQ(*b->find("main.lua"), "---@meta\nthe entry script is never tested for a stub");
 
   // The bundle plays the same through BundleBacked as the directory does.
-  BundleBacked v(std::make_shared<Bundle>(*b));
+  vfs::BundleBacked v(std::make_shared<bundle::Bundle>(*b));
   EXPECT_EQ(v.read_music("Theme", "ogg"), "T");
   EXPECT_EQ(v.read_module("lib.enemy")->bytes, "return {}");
 }
@@ -228,7 +228,7 @@ TEST_F(Project, CollectsOnlyTheGamesFiles) {
 TEST_F(Project, EntryScriptIsStoredOnceAsMainEvenBesideAnotherMainLua) {
   put("game.lua", "GAME");
   put("main.lua", "OTHER MAIN");
-  auto b = Bundle::from_project(root / "game.lua");
+  auto b = bundle::Bundle::from_project(root / "game.lua");
   ASSERT_TRUE(b) << b.error().display();
   EXPECT_EQ(names(*b), std::vector<std::string>{"main.lua"});
   EXPECT_EQ(*b->find("main.lua"), "GAME");
@@ -236,7 +236,7 @@ TEST_F(Project, EntryScriptIsStoredOnceAsMainEvenBesideAnotherMainLua) {
   // A relative script path without a directory part collects the current directory.
   const fs::path old = fs::current_path();
   fs::current_path(root);
-  auto here = Bundle::from_project("main.lua");
+  auto here = bundle::Bundle::from_project("main.lua");
   fs::current_path(old);
   ASSERT_TRUE(here) << here.error().display();
   EXPECT_EQ(names(*here), (std::vector<std::string>{"game.lua", "main.lua"}));
@@ -244,14 +244,14 @@ TEST_F(Project, EntryScriptIsStoredOnceAsMainEvenBesideAnotherMainLua) {
 }
 
 TEST_F(Project, ReadFailuresEndTheCollection) {
-  auto missing = Bundle::from_project(root / "main.lua");
+  auto missing = bundle::Bundle::from_project(root / "main.lua");
   ASSERT_FALSE(missing);
   EXPECT_NE(missing.error().display().find("No such file or directory"), std::string::npos);
 
   // A directory where a sound should be cannot be read as one.
   put("main.lua", "x");
   fs::create_directories(root / "sfx/odd.wav");
-  auto odd = Bundle::from_project(root / "main.lua");
+  auto odd = bundle::Bundle::from_project(root / "main.lua");
   ASSERT_FALSE(odd);
   EXPECT_NE(odd.error().display().find("Is a directory"), std::string::npos) << odd.error().display();
 }
@@ -266,7 +266,7 @@ TEST(Fuse, AppendsBundleAndTrailerToACopyOfTheRuntime) {
   TempDir dir;
   const fs::path runtime = dir.write("runtime", "\x7f" "ELF runtime bytes");
   fs::permissions(runtime, fs::perms::owner_read | fs::perms::group_read);  // 0440
-  const Bundle b = make({{"main.lua", "print('fused')"}});
+  const bundle::Bundle b = make({{"main.lua", "print('fused')"}});
   const fs::path out = dir.write("game", "an older, longer output that must be replaced entirely");
   fs::permissions(out, fs::perms::owner_read);
 
@@ -280,15 +280,15 @@ TEST(Fuse, AppendsBundleAndTrailerToACopyOfTheRuntime) {
   EXPECT_EQ(bytes, "\x7f" "ELF runtime bytes" + serial + u64(serial.size()) + "POMKIEXE");
   EXPECT_EQ(mode_of(out), 0755u);
   EXPECT_EQ(mode_of(runtime), 0440u);
-  auto loaded = Bundle::load_fused(out);
+  auto loaded = bundle::Bundle::load_fused(out);
   ASSERT_TRUE(loaded);
   EXPECT_EQ(*loaded, b);
 
   // Fusing onto its own output replaces the old bundle rather than stacking on it.
-  const Bundle other = make({{"main.lua", "print('again')"}});
+  const bundle::Bundle other = make({{"main.lua", "print('again')"}});
   ASSERT_TRUE(other.fuse(runtime, out));
-  EXPECT_EQ(Bundle::load_fused(out), other);
-  EXPECT_EQ(Bundle::load_fused(runtime), std::nullopt);
+  EXPECT_EQ(bundle::Bundle::load_fused(out), other);
+  EXPECT_EQ(bundle::Bundle::load_fused(runtime), std::nullopt);
 
   auto failed = b.fuse(dir.path() / "missing", dir.path() / "x");
   ASSERT_FALSE(failed);
@@ -322,11 +322,11 @@ TEST(Fuse, TrailerEdgeCasesCarryNoBundle) {
   TempDir dir;
   for (const auto& c : cases) {
     const fs::path p = dir.write("exe", c.file);
-    EXPECT_EQ(Bundle::load_fused(p).has_value(), c.has_bundle) << c.what;
+    EXPECT_EQ(bundle::Bundle::load_fused(p).has_value(), c.has_bundle) << c.what;
   }
-  EXPECT_EQ(Bundle::load_fused(dir.path() / "missing"), std::nullopt);
+  EXPECT_EQ(bundle::Bundle::load_fused(dir.path() / "missing"), std::nullopt);
   // The test program itself is a plain executable.
-  EXPECT_EQ(Bundle::load_from_current_exe(), std::nullopt);
+  EXPECT_EQ(bundle::Bundle::load_from_current_exe(), std::nullopt);
 }
 
 }  // namespace

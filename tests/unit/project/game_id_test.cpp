@@ -13,21 +13,21 @@ using namespace std::string_literals;
 
 TEST(ValidateGameId, AcceptsPlainIds) {
   for (const char* id : {"com.example.snake", "a", "com.pomkiengine.my-game", "x_y z", "a.b.c", "~"})
-    EXPECT_TRUE(validate_game_id(id)) << id;
+    EXPECT_TRUE(game_id::validate_game_id(id)) << id;
 }
 
 TEST(ValidateGameId, RefusesPathTricksWithTheirTexts) {
-  EXPECT_EQ(validate_game_id("").error().display(), "game_id cannot be empty");
+  EXPECT_EQ(game_id::validate_game_id("").error().display(), "game_id cannot be empty");
   const std::string illegal[] = {"com/example", "a..b", "..", "../../etc", "/abs", "a\\b", "..\\x",
                                  "trailing/", "com.x\0/../y"s, "nul\0byte"s};
   for (const auto& id : illegal) {
-    auto st = validate_game_id(id);
+    auto st = game_id::validate_game_id(id);
     ASSERT_FALSE(st) << id;
     EXPECT_EQ(st.error().display(),
               "game_id '" + id + "' contains illegal characters (no '/', '\\', or '..')");
   }
   // "." is the data root itself, not a directory of the game's own.
-  EXPECT_FALSE(validate_game_id("."));
+  EXPECT_FALSE(game_id::validate_game_id("."));
 }
 
 struct ResolveCase {
@@ -54,10 +54,10 @@ TEST(GameIdResolve, ConfiguredIdThenHint) {
       {std::nullopt, std::nullopt, "com.pomkiengine.unknown"},
   };
   for (const auto& c : cases) {
-    GameId id = GameId::resolve(c.configured, c.hint, nullptr);
+    game_id::GameId id = game_id::GameId::resolve(c.configured, c.hint, nullptr);
     EXPECT_EQ(id.str(), c.id) << "configured: " << c.configured.value_or("<none>")
                               << " hint: " << c.hint.value_or("<none>");
-    EXPECT_TRUE(validate_game_id(id.str()));
+    EXPECT_TRUE(game_id::validate_game_id(id.str()));
   }
 }
 
@@ -68,36 +68,36 @@ TEST(GameIdBundleRule, DigestOfTheBytes) {
 }
 
 TEST(GameIdResolve, BundleDigestWhenNothingElseNamesTheGame) {
-  Bundle bundle;
+  bundle::Bundle bundle;
   bundle.insert("main.lua", "print('hi')");
   bundle.insert("sfx/jump.wav", std::string("RIFF\0\0", 6));
   std::string bytes;
   ASSERT_TRUE(bundle.serialize(bytes));
   const std::string auto_id = game_id::from_bundle_bytes(bytes);
-  EXPECT_EQ(GameId::resolve(std::nullopt, std::nullopt, &bundle).str(), auto_id);
-  EXPECT_EQ(GameId::resolve(std::nullopt, "...", &bundle).str(), auto_id);
-  EXPECT_EQ(GameId::resolve("a/b", std::nullopt, &bundle).str(), auto_id);
+  EXPECT_EQ(game_id::GameId::resolve(std::nullopt, std::nullopt, &bundle).str(), auto_id);
+  EXPECT_EQ(game_id::GameId::resolve(std::nullopt, "...", &bundle).str(), auto_id);
+  EXPECT_EQ(game_id::GameId::resolve("a/b", std::nullopt, &bundle).str(), auto_id);
 
   // The same contents built in another order give the same id; other contents another.
-  Bundle same;
+  bundle::Bundle same;
   same.insert("sfx/jump.wav", std::string("RIFF\0\0", 6));
   same.insert("main.lua", "print('hi')");
-  EXPECT_EQ(GameId::resolve(std::nullopt, std::nullopt, &same).str(), auto_id);
-  Bundle other = bundle;
+  EXPECT_EQ(game_id::GameId::resolve(std::nullopt, std::nullopt, &same).str(), auto_id);
+  bundle::Bundle other = bundle;
   other.insert("main.lua", "print('bye')");
-  EXPECT_NE(GameId::resolve(std::nullopt, std::nullopt, &other).str(), auto_id);
+  EXPECT_NE(game_id::GameId::resolve(std::nullopt, std::nullopt, &other).str(), auto_id);
 
   // A hint or an id wins over the bundle.
-  EXPECT_EQ(GameId::resolve(std::nullopt, "snake", &bundle).str(), "com.pomkiengine.snake");
-  EXPECT_EQ(GameId::resolve("com.x", std::nullopt, &bundle).str(), "com.x");
+  EXPECT_EQ(game_id::GameId::resolve(std::nullopt, "snake", &bundle).str(), "com.pomkiengine.snake");
+  EXPECT_EQ(game_id::GameId::resolve("com.x", std::nullopt, &bundle).str(), "com.x");
 }
 
 TEST(GameIdTryFromExplicit, OnlyValidIds) {
-  ASSERT_TRUE(GameId::try_from_explicit("com.example.snake"));
-  EXPECT_EQ(GameId::try_from_explicit("com.example.snake")->str(), "com.example.snake");
-  EXPECT_FALSE(GameId::try_from_explicit(""));
-  EXPECT_FALSE(GameId::try_from_explicit("../evil"));
-  EXPECT_FALSE(GameId::try_from_explicit("a/b"));
+  ASSERT_TRUE(game_id::GameId::try_from_explicit("com.example.snake"));
+  EXPECT_EQ(game_id::GameId::try_from_explicit("com.example.snake")->str(), "com.example.snake");
+  EXPECT_FALSE(game_id::GameId::try_from_explicit(""));
+  EXPECT_FALSE(game_id::GameId::try_from_explicit("../evil"));
+  EXPECT_FALSE(game_id::GameId::try_from_explicit("a/b"));
 }
 
 }  // namespace

@@ -27,13 +27,13 @@ TEST(Slugify, FollowsTheCharacterRules) {
       {"snake", "snake"},
       {"\xFF\xFEx", "x"},  // malformed bytes are separators too
   };
-  for (const auto& c : cases) EXPECT_EQ(slugify(c.text), c.slug) << "text: " << c.text;
+  for (const auto& c : cases) EXPECT_EQ(project_name::slugify(c.text), c.slug) << "text: " << c.text;
 }
 
 TEST(Slugify, ResultIsAlwaysAValidSlug) {
   const char* texts[] = {"-a-", "a--b", "Hello, World! 2", " x ", "über_cool", "1 2 3"};
   for (const char* t : texts) {
-    auto slug = slugify(t);
+    auto slug = project_name::slugify(t);
     ASSERT_TRUE(slug) << t;
     EXPECT_FALSE(slug->empty());
     EXPECT_NE(slug->front(), '-') << t;
@@ -63,7 +63,7 @@ TEST(ProjectNameResolve, NameThenHintThenDefault) {
       {"!!!", "???", "!!!", "game"},
   };
   for (const auto& c : cases) {
-    ProjectName n = ProjectName::resolve(c.configured, c.hint);
+    project_name::ProjectName n = project_name::ProjectName::resolve(c.configured, c.hint);
     EXPECT_EQ(n.display, c.display) << "configured: " << c.configured.value_or("<none>");
     EXPECT_EQ(n.slug, c.slug) << "configured: " << c.configured.value_or("<none>");
   }

@@ -40,7 +40,7 @@ class DataHome {
   std::optional<std::string> old_;
 };
 
-GameId test_id(const char* text = "com.example.savetest") { return *GameId::try_from_explicit(text); }
+game_id::GameId test_id(const char* text = "com.example.savetest") { return *game_id::GameId::try_from_explicit(text); }
 
 class SaveLuaState : public ::testing::Test {
  protected:
@@ -255,7 +255,7 @@ TEST(LinuxDataRoot, XdgThenHome) {
 
 TEST(SaveFiles, WriteReadAndClear) {
   DataHome home;
-  GameId id = test_id();
+  game_id::GameId id = test_id();
   auto dir = save::save_dir(id);
   ASSERT_TRUE(dir);
   EXPECT_EQ(*dir, home.path() / "com.example.savetest");
@@ -283,7 +283,7 @@ TEST(SaveFiles, WriteReadAndClear) {
 
 TEST(SaveFiles, FailedWriteLeavesThePreviousSave) {
   DataHome home;
-  GameId id = test_id();
+  game_id::GameId id = test_id();
   ASSERT_TRUE(save::write_save(id, "old"));
   fs::path dir = *save::save_dir(id);
 
@@ -318,7 +318,7 @@ TEST(SaveFiles, ADataRootThatIsAFileIsAnError) {
 TEST(SaveFiles, LinksInTheDataDirectoryAreNotFollowed) {
   DataHome home;
   TempDir outside;
-  GameId id = test_id();
+  game_id::GameId id = test_id();
   fs::path dir = home.path() / "com.example.savetest";
   fs::create_directories(dir);
   fs::path victim = outside.write("victim", "precious");
@@ -341,7 +341,7 @@ class SaveApi : public SaveLuaState {
  protected:
   SaveApi() {
     EXPECT_TRUE(api::setup_api(L, false));
-    EXPECT_TRUE(register_save_api(L, test_id()));
+    EXPECT_TRUE(save::register_save_api(L, test_id()));
   }
   fs::path save_file() const { return home.path() / "com.example.savetest" / "save.json"; }
   // The text of the error a chunk raises, or "no error".

@@ -105,13 +105,13 @@ TEST(FsBacked, RootScriptNameAndProjectNameHintFollowTheScriptPath) {
       {"games/snake/..", "games/snake", "<no script>", "snake"},
   };
   for (const auto& c : cases) {
-    auto v = FsBacked::from_script_path(c.script);
+    auto v = vfs::FsBacked::from_script_path(c.script);
     EXPECT_EQ(v->root(), fs::path(c.root)) << c.script;
     EXPECT_EQ(v->script_name(), c.name) << c.script;
     EXPECT_EQ(v->project_name_hint(), c.hint) << c.script;
   }
   // A file name that is not UTF-8 counts as missing; the directory still names the game.
-  auto bad = FsBacked::from_script_path("games/snake/\xff.lua");
+  auto bad = vfs::FsBacked::from_script_path("games/snake/\xff.lua");
   EXPECT_EQ(bad->script_name(), "<no script>");
   EXPECT_EQ(bad->read_script(), std::nullopt);
   EXPECT_EQ(bad->project_name_hint(), "snake");
@@ -121,7 +121,7 @@ class FsProject : public ::testing::Test {
  protected:
   TempDir dir;
   fs::path root = dir.path() / "proj";
-  std::shared_ptr<FsBacked> vfs_ = FsBacked::from_script_path(root / "game.lua");
+  std::shared_ptr<vfs::FsBacked> vfs_ = vfs::FsBacked::from_script_path(root / "game.lua");
   void put(const std::string& rel, std::string_view content) { dir.write("proj/" + rel, content); }
 
   void SetUp() override {
@@ -196,7 +196,7 @@ TEST_F(FsProject, OtherFilesOnlyThroughSafePaths) {
 }
 
 TEST_F(FsProject, MissingDirectoriesAndFilesAnswerEmpty) {
-  auto empty = FsBacked::from_script_path(root / "nowhere" / "main.lua");
+  auto empty = vfs::FsBacked::from_script_path(root / "nowhere" / "main.lua");
   EXPECT_EQ(empty->read_script(), std::nullopt);
   EXPECT_EQ(empty->read_sprites(), std::nullopt);
   EXPECT_EQ(empty->sprites_mtime(), std::nullopt);
@@ -228,13 +228,13 @@ TEST_F(FsProject, FreshestLuaTimeIgnoresTheEditorStubAndDotNames) {
 }
 
 TEST(BundleBacked, AnswersFromEntriesWithNoTimesAndNoReload) {
-  auto bundle = std::make_shared<Bundle>();
+  auto bundle = std::make_shared<bundle::Bundle>();
   for (auto [name, data] : std::initializer_list<std::pair<const char*, const char*>>{
            {"main.lua", "MAIN"}, {"sprites.png", "PNG"}, {"sfx/jump.wav", "J"}, {"sfx/Jump.WAV", "U"},
            {"sfx/sub/x.wav", "S"}, {"music/Theme.OGG", "T"}, {"music/noext", "N"}, {"music/empty.", "E"},
            {"music/cover.png", "C"}, {"world/tiles/init.lua", "INIT"}, {"shaders/crt.fs", "FS"}, {"../x", "X"}})
     bundle->insert(name, data);
-  BundleBacked v(bundle);
+  vfs::BundleBacked v(bundle);
 
   EXPECT_EQ(v.script_name(), "main.lua");
   EXPECT_EQ(v.read_script(), "MAIN");

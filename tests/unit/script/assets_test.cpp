@@ -77,7 +77,7 @@ TEST(Require, EditorStubsAreRefusedThroughRequire) {
   dir.write("stub.lua", "---@meta\nreturn 'stub'");
   dir.write("real.lua", "-- not a stub\nreturn 'real'");
   assets::State L = assets::new_state();
-  ASSERT_TRUE(assets::install_require(L.get(), FsBacked::from_script_path(dir.path() / "main.lua")));
+  ASSERT_TRUE(assets::install_require(L.get(), vfs::FsBacked::from_script_path(dir.path() / "main.lua")));
   ASSERT_TRUE(lua::load(L.get(), "assert(require('real') == 'real')\n"
                                  "local ok, e = pcall(require, 'stub')\n"
                                  "assert(not ok and e:find(\"no module 'stub' in pomki vfs\", 1, true), e)", "t"));

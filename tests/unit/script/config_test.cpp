@@ -13,10 +13,10 @@ using lua_fixture::LuaTest;
 
 class ConfigTest : public LuaTest {
  protected:
-  Config read(const std::string& fields) {
+  config::Config read(const std::string& fields) {
     ok("function _config() return {" + fields + "} end");
     ::testing::internal::CaptureStderr();
-    Config c = Config::read_from_lua(L, &slot);
+    config::Config c = config::Config::read_from_lua(L, &slot);
     printed = ::testing::internal::GetCapturedStderr();
     return c;
   }
@@ -25,7 +25,7 @@ class ConfigTest : public LuaTest {
 };
 
 TEST_F(ConfigTest, Defaults) {
-  Config c = read("");
+  config::Config c = read("");
   EXPECT_FALSE(c.name);
   EXPECT_FALSE(c.pixel_perfect);
   EXPECT_FALSE(c.game_id);
@@ -39,7 +39,7 @@ TEST_F(ConfigTest, Defaults) {
 TEST_F(ConfigTest, FieldConversions) {
   struct Case {
     const char* fields;
-    std::function<bool(const Config&)> holds;
+    std::function<bool(const config::Config&)> holds;
   };
   const Case cases[] = {
       {"name = 'Snake', game_id = 'com.x.snake'", [](auto& c) { return c.name == "Snake" && c.game_id == "com.x.snake"; }},
@@ -69,7 +69,7 @@ TEST_F(ConfigTest, FieldConversions) {
 
 TEST_F(ConfigTest, FieldLookupsHonourMetamethods) {
   ok("function _config() return setmetatable({}, {__index = function(_, k) if k == 'sprite_size' then return 8 end end}) end");
-  EXPECT_EQ(Config::read_from_lua(L, nullptr).sprite_size, 8);
+  EXPECT_EQ(config::Config::read_from_lua(L, nullptr).sprite_size, 8);
 }
 
 TEST_F(ConfigTest, FailuresAreReportedAndGiveDefaults) {
@@ -88,7 +88,7 @@ TEST_F(ConfigTest, FailuresAreReportedAndGiveDefaults) {
     slot = "earlier error";
     ok(k.script);
     ::testing::internal::CaptureStderr();
-    Config c = Config::read_from_lua(L, &slot);
+    config::Config c = config::Config::read_from_lua(L, &slot);
     printed = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(c.game_width, 320.0f);
     if (k.slot.empty()) {
@@ -111,17 +111,17 @@ TEST(ConfigForExport, ReadsTheProjectInAFreshState) {
             "local w, h = pomki.measure_text('abc')\n"
             "assert(pomki.IS_DEV == false and w == 0)\n"
             "function _config() return {name = 'Exported', game_width = s.w, game_height = pomki.GAME_H} end");
-  Config c = Config::read_for_export(dir.path() / "main.lua");
+  config::Config c = config::Config::read_for_export(dir.path() / "main.lua");
   EXPECT_EQ(c.name, "Exported");
   EXPECT_EQ(c.game_width, 480.0f);
   EXPECT_EQ(c.game_height, 180.0f);
 
   dir.write("main.lua", "function _config() return {name = 'never'} end\nx = = 1");
   ::testing::internal::CaptureStderr();
-  Config broken = Config::read_for_export(dir.path() / "main.lua");
+  config::Config broken = config::Config::read_for_export(dir.path() / "main.lua");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_FALSE(broken.name);
-  EXPECT_FALSE(Config::read_for_export(dir.path() / "absent.lua").name);
+  EXPECT_FALSE(config::Config::read_for_export(dir.path() / "absent.lua").name);
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ class PreprocessCases : public testing::TestWithParam<Case> {};
 
 TEST_P(PreprocessCases, RewritesAsExpected) {
   const Case& c = GetParam();
-  EXPECT_EQ(preprocess(c.input), c.expected);
+  EXPECT_EQ(preprocess::preprocess(c.input), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PreprocessCases, testing::ValuesIn(cases()),
@@ -126,9 +126,9 @@ TEST(Preprocess, InvalidUtf8ComesBackUnchanged) {
       "x += 1 -- \xF4\x90\x80\x80",  // above U+10FFFF
       "x += 1\n\x80",            // stray continuation byte
   };
-  for (const auto& src : invalid) EXPECT_EQ(preprocess(src), src) << testing::PrintToString(src);
+  for (const auto& src : invalid) EXPECT_EQ(preprocess::preprocess(src), src) << testing::PrintToString(src);
   // The largest valid code points are accepted, so the line is rewritten.
-  EXPECT_EQ(preprocess("x += 1 -- \xF4\x8F\xBF\xBF\xEF\xBF\xBF"),
+  EXPECT_EQ(preprocess::preprocess("x += 1 -- \xF4\x8F\xBF\xBF\xEF\xBF\xBF"),
             "x = x + (1) -- \xF4\x8F\xBF\xBF\xEF\xBF\xBF");
 }
 
@@ -155,7 +155,7 @@ TEST(Preprocess, KeepsEveryLineTerminator) {
     std::string src;
     const int n = std::uniform_int_distribution<int>(0, 40)(rng);
     for (int i = 0; i < n; ++i) src += tokens[rng() % tokens.size()];
-    const std::string out = preprocess(src);
+    const std::string out = preprocess::preprocess(src);
     ASSERT_EQ(split(out), split(src)) << testing::PrintToString(src);
     ASSERT_EQ(out.empty(), src.empty());
     if (out != src) ++rewritten;
@@ -175,7 +175,7 @@ assets::State new_state() {
 // Compiles the preprocessed source under `chunk` and runs it; returns the
 // error message or "" on success.
 std::string run(lua_State* L, const std::string& source, const char* chunk = "game.lua") {
-  const std::string code = preprocess(source);
+  const std::string code = preprocess::preprocess(source);
   if (luaL_loadbuffer(L, code.data(), code.size(), chunk) != LUA_OK ||
       lua_pcall(L, 0, 0, 0) != LUA_OK) {
     std::string msg = lua_tostring(L, -1);
