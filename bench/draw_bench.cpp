@@ -72,7 +72,8 @@ int main() {
   InitWindow(320, 180, "draw bench");
   RenderTexture2D target = LoadRenderTexture(320, 180);
   Texture2D sheet = make_sheet();
-  Font font = font::load();
+  gpu::FontAtlas font_atlas = font::load();
+  const Font& font = font_atlas.get();
   std::int32_t clear_color = 0;
   const gfx::Context ctx{&font, &sheet, 16, &clear_color};
 
@@ -167,8 +168,8 @@ int main() {
   std::printf("error panel drawn (short traceback): %.1f us per frame\n", overlay_frame * 1e6);
 
   lua_close(L);
-  font::unload(font);
   UnloadTexture(sheet);
+  font_atlas.reset();
   UnloadRenderTexture(target);
   CloseWindow();
   return 0;

@@ -97,7 +97,7 @@ TextSize measure_text(std::string_view text) {
   return TextSize{static_cast<int>(s.w), static_cast<int>(s.h)};
 }
 
-Font load() {
+gpu::FontAtlas load() {
   const auto png = embedded::find(ATLAS_PATH);
   if (!png) internal_fault("the atlas is missing from the build");
   Image img = LoadImageFromMemory(".png", reinterpret_cast<const unsigned char*>(png->data()),
@@ -129,12 +129,7 @@ Font load() {
   f.texture = tex;
   f.recs = recs;
   f.glyphs = glyphs;
-  return f;
-}
-
-void unload(Font& f) {
-  if (f.texture.id != 0 || f.glyphs != nullptr) UnloadFont(f);
-  f = Font{};
+  return gpu::FontAtlas(f);
 }
 
 }  // namespace font

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "gfx/gpu.hpp"
+
 namespace font {
 
 inline constexpr int BASE_SIZE = 12;
@@ -55,9 +57,6 @@ TextSize measure_text(std::string_view text);
 
 // Builds the raylib font from the embedded atlas; needs an open window. A broken
 // atlas is a fault of the build: it prints an internal error and ends the program.
-Font load();
-
-// Releases a font made by load() (UnloadFont frees the tables it allocated).
-void unload(Font& f);
+gpu::FontAtlas load();
 
 }  // namespace font

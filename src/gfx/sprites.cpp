@@ -38,7 +38,7 @@ std::string_view decode_problem(std::string_view bytes) {
 
 }  // namespace
 
-std::optional<Texture2D> load_texture(std::string_view png_bytes) {
+gpu::Texture load_texture(std::string_view png_bytes) {
   Image img{};
   if (png_bytes.size() <= static_cast<std::size_t>(std::numeric_limits<int>::max())) {
     img = LoadImageFromMemory(".png", reinterpret_cast<const unsigned char*>(png_bytes.data()),
@@ -46,15 +46,15 @@ std::optional<Texture2D> load_texture(std::string_view png_bytes) {
   }
   if (img.data == nullptr) {
     msg::err("failed to decode sprites.png: {}", decode_problem(png_bytes));
-    return std::nullopt;
+    return {};
   }
   Texture2D tex = LoadTextureFromImage(img);
   UnloadImage(img);
   if (tex.id == 0) {
     msg::err("failed to upload sprite texture: {}", "failed to load image as a texture");
-    return std::nullopt;
+    return {};
   }
-  return tex;
+  return gpu::Texture(tex);
 }
 
 }  // namespace sprites

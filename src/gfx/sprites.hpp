@@ -8,6 +8,8 @@
 #include <optional>
 #include <string_view>
 
+#include "gfx/gpu.hpp"
+
 namespace sprites {
 
 // Source rectangle of tile `index` (1 = top-left, left to right, then top to
@@ -24,6 +26,6 @@ Rectangle mirrored(Rectangle src, bool flip_x, bool flip_y);
 // Decodes the bytes of sprites.png and uploads them; needs an open window. A
 // failure prints its message and gives none: the game runs on without a sheet.
 // The texture keeps point filtering and no mipmaps.
-std::optional<Texture2D> load_texture(std::string_view png_bytes);
+gpu::Texture load_texture(std::string_view png_bytes);
 
 }  // namespace sprites

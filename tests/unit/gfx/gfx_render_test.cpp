@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -88,12 +89,12 @@ class GfxRender : public testing::Test {
     target_ = LoadRenderTexture(64, 64);
     ASSERT_NE(target_.id, 0u);
     font_ = font::load();
-    ctx_.font = &font_;
+    ctx_.font = &font_.get();
     ctx_.clear_color = &clear_color_;
   }
   void TearDown() override {
-    for (auto& t : sheets_) UnloadTexture(t);
-    font::unload(font_);
+    sheets_.clear();
+    font_.reset();
     if (target_.id != 0) UnloadRenderTexture(target_);
     if (big_.id != 0) UnloadRenderTexture(big_);
   }
@@ -121,16 +122,16 @@ class GfxRender : public testing::Test {
     auto tex = sprites::load_texture(std::string_view(reinterpret_cast<char*>(png), static_cast<std::size_t>(bytes)));
     MemFree(png);
     if (!tex) return nullptr;
-    sheets_.push_back(*tex);
-    return &sheets_.back();
+    sheets_.push_back(std::make_unique<gpu::Texture>(std::move(tex)));
+    return &sheets_.back()->get();
   }
 
   RenderTexture2D target_{};
   RenderTexture2D big_{};
-  Font font_{};
+  gpu::FontAtlas font_;
   std::int32_t clear_color_ = 0;
   gfx::Context ctx_;
-  std::vector<Texture2D> sheets_;
+  std::vector<std::unique_ptr<gpu::Texture>> sheets_;
 };
 
 Color ink_of(std::int32_t c) { return palette::color(c); }
@@ -231,7 +232,7 @@ TEST_F(GfxRender, PureMetricsAgreeWithRaylibOverTheLoadedFont) {
   for (const char* t : texts) {
     for (float size : {12.0f, 18.0f, 24.0f}) {
       for (float spacing : {0.0f, 1.0f}) {
-        const Vector2 r = MeasureTextEx(font_, t, size, spacing);
+        const Vector2 r = MeasureTextEx(font_.get(), t, size, spacing);
         const auto m = font::measure(t, size, spacing);
         EXPECT_FLOAT_EQ(m.w, r.x) << t << " @" << size << "/" << spacing;
         EXPECT_FLOAT_EQ(m.h, r.y) << t << " @" << size << "/" << spacing;
@@ -313,7 +314,7 @@ TEST_F(GfxRender, BrokenSheetIsReportedAndGivesNone) {
     testing::internal::CaptureStderr();
     const auto tex = sprites::load_texture(c.bytes);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(tex.has_value());
+    EXPECT_FALSE(tex);
     EXPECT_THAT(err, HasSubstr("[pomki] failed to decode sprites.png: "));
     EXPECT_THAT(err, HasSubstr(c.cause));
   }
@@ -324,7 +325,7 @@ TEST_F(GfxRender, ErrorPanelGeometryAndColours) {
   ASSERT_NE(big_.id, 0u);
   const std::string text =
       "_draw: main.lua:3: attempt to call a nil value (field 'boom')\n2\n3\n4\n5\n6\n7\n8\n9 is not shown";
-  draw([&] { overlay::draw(font_, text, 640, 360); }, &big_);
+  draw([&] { overlay::draw(font_.get(), text, 640, 360); }, &big_);
   Frame f(big_);
   f.keep("overlay");
   const overlay::Layout l = overlay::layout(9, 360);
@@ -387,7 +388,7 @@ TEST_F(GfxRender, ErrorPanelGeometryAndColours) {
 }
 
 TEST_F(GfxRender, FpsCounterIsGreenAtTheTopLeft) {
-  draw([&] { overlay::draw_fps(font_, 60); });
+  draw([&] { overlay::draw_fps(font_.get(), 60); });
   Frame f(target_);
   int top = 0, below = 0;
   for (int y = 0; y < 64; ++y)

@@ -1,0 +1,127 @@
+// Start-up of a session, in the order the game sees it: Lua state and API,
+// entry script, _config(), identity, window and render target, assets, input,
+// save, audio, _init.
+#include <raylib.h>
+
+#include <lua.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "audio/sound_lua.hpp"
+#include "base/msg.hpp"
+#include "gfx/font.hpp"
+#include "gfx/font_lua.hpp"
+#include "gfx/sprites.hpp"
+#include "input/input_lua.hpp"
+#include "project/save_lua.hpp"
+#include "script/api.hpp"
+#include "session/render.hpp"
+#include "session/state.hpp"
+
+namespace session {
+
+namespace {
+
+Status with_context(const char* what, Status s) {
+  if (s) return s;
+  return Error::message(std::string(what) + ": " + s.error().display());
+}
+
+// The game's name and id, and the capture name taken from the id's last component.
+void resolve_identity(Session& s) {
+  const auto hint = s.vfs->project_name_hint();
+  const auto bundle = s.vfs->as_bundle();
+  const auto opt_view = [](const std::optional<std::string>& o) {
+    return o ? std::optional<std::string_view>(*o) : std::nullopt;
+  };
+  s.game_id = game_id::GameId::resolve(opt_view(s.config.game_id), opt_view(hint), bundle.get());
+  s.name = project_name::ProjectName::resolve(opt_view(s.config.name), opt_view(hint));
+  const std::string& id = s.game_id->str();
+  const auto dot = id.rfind('.');
+  s.capture_name = dot == std::string::npos ? id : id.substr(dot + 1);
+  if (s.capture_name.empty() || s.capture_name == "unknown") s.capture_name = "pomki";
+}
+
+Status open_window(Session& s) {
+  const int w = static_cast<int>(s.config.game_width);
+  const int h = static_cast<int>(s.config.game_height);
+  const int scale = render::initial_window_scale(w, h);
+  auto opened = window::Window::open(w * scale, h * scale, w, h, s.name.display);
+  if (!opened) return opened.error();
+  s.window.emplace(std::move(*opened));
+  return {};
+}
+
+// Without a device the game runs silent, over empty libraries.
+void open_audio(Session& s) {
+  auto device = sound::AudioDevice::open();
+  if (!device) {
+    msg::err("audio init failed: {}", device.error().display());
+    s.music = std::make_shared<music::MusicLibrary>(music::MusicLibrary::empty());
+  } else {
+    s.audio.emplace(std::move(*device));
+    s.sfx = sfx::SfxLibrary::load(*s.audio, *s.vfs);
+    s.music = std::make_shared<music::MusicLibrary>(music::MusicLibrary::load(*s.audio, *s.vfs));
+  }
+  s.sfx.set_volume(s.settings.sfx_volume);
+  s.music->set_volume(s.settings.music_volume);
+}
+
+// A reference to the global function `name`, or an empty one when it is no function.
+lua::Ref global_function(lua_State* L, const char* name) {
+  if (lua::raw_get_global(L, name) == LUA_TFUNCTION) return lua::Ref::pop(L);
+  lua_pop(L, 1);
+  return {};
+}
+
+}  // namespace
+
+Result<std::unique_ptr<Session>> start(vfs::VfsHandle vfs, bool dev) {
+  auto s = std::make_unique<Session>();
+  s->vfs = std::move(vfs);
+  s->dev = dev;
+  s->live = dev && s->vfs->supports_reload();
+  s->lua = assets::new_state();
+  lua_State* L = s->L();
+
+  if (auto st = api::setup_api(L, dev); !st) return st.error();
+  if (auto st = with_context("installing require", assets::install_require(L, s->vfs)); !st) return st.error();
+  api::record_err("initial load", assets::load_script(L, *s->vfs), s->last_error);
+  s->config = config::Config::read_from_lua(L, &s->last_error);
+  resolve_identity(*s);
+
+  if (auto st = open_window(*s); !st) return st.error();
+  s->target = gpu::RenderTarget(
+      LoadRenderTexture(static_cast<int>(s->config.game_width), static_cast<int>(s->config.game_height)));
+  if (!s->target) return Error::message("creating the render target failed");
+
+  set_engine_field(L, "GAME_W", static_cast<double>(s->config.game_width));
+  set_engine_field(L, "GAME_H", static_cast<double>(s->config.game_height));
+  set_engine_field(L, "SPRITE_SIZE", static_cast<lua_Integer>(s->config.sprite_size));
+
+  if (auto png = s->vfs->read_sprites()) s->sprites = sprites::load_texture(*png);
+  s->font = font::load();
+  if (auto st = with_context("registering pomki.measure_text", font::register_measure_text(L)); !st)
+    return st.error();
+  sample_input(*s);
+  if (auto st = with_context("registering input.* API", input::register_input_api(L, s->input, s->cursor)); !st)
+    return st.error();
+  if (auto st = with_context("registering pomki.save / pomki.load", save::register_save_api(L, *s->game_id)); !st)
+    return st.error();
+
+  open_audio(*s);
+  if (auto st = with_context("registering music.* API", music::register_music_api(L, s->music)); !st)
+    return st.error();
+
+  {
+    lua::StackGuard guard(L);
+    if (lua::raw_get_global(L, "_init") == LUA_TFUNCTION) api::record_err("_init", lua::pcall(L, 0, 0), s->last_error);
+  }
+  s->update_fn = global_function(L, "_update");
+  s->draw_fn = global_function(L, "_draw");
+  return s;
+}
+
+}  // namespace session

@@ -1,0 +1,97 @@
+// Everything one running game owns, for the life of session::run. The steps
+// of start-up, the frame and presentation each work on it from their own file.
+#pragma once
+
+#include <lua.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "audio/music.hpp"
+#include "audio/sfx.hpp"
+#include "audio/sound.hpp"
+#include "base/error.hpp"
+#include "gfx/gpu.hpp"
+#include "input/gamepad.hpp"
+#include "input/input.hpp"
+#include "input/keymap.hpp"
+#include "input/settings.hpp"
+#include "project/game_id.hpp"
+#include "project/project_name.hpp"
+#include "project/vfs.hpp"
+#include "script/api.hpp"
+#include "script/assets.hpp"
+#include "script/config.hpp"
+#include "script/lua_bind.hpp"
+#include "session/window.hpp"
+
+namespace session {
+
+// Members are declared in the order start-up creates them, so the default
+// destructor releases each before what it depends on: GPU resources before
+// the window, the sound libraries before their device. The Lua state comes
+// last although it is made first: its functions point into everything above,
+// so it must go first.
+struct Session {
+  vfs::VfsHandle vfs;
+  bool dev = false;
+  bool live = false;  // dev over files that can change
+  config::Config config;
+  project_name::ProjectName name;
+  std::optional<game_id::GameId> game_id;
+  std::string capture_name;  // file-name stem of screenshots and recordings
+  settings::Settings settings;
+  keymap::Keymap keymap;
+
+  std::optional<window::Window> window;
+  gpu::RenderTarget target;
+  gpu::Texture sprites;
+  gpu::FontAtlas font;
+
+  std::shared_ptr<input::InputState> input = std::make_shared<input::InputState>();
+  std::shared_ptr<input::CursorRequest> cursor = std::make_shared<input::CursorRequest>();
+  gamepad::GamepadProbe probe;
+
+  std::optional<sound::AudioDevice> audio;
+  sfx::SfxLibrary sfx = sfx::SfxLibrary::empty();
+  std::shared_ptr<music::MusicLibrary> music;
+
+  std::optional<std::string> last_error;
+  std::int32_t clear_color = 0;
+  bool show_fps = false;
+  bool quit = false;
+  double elapsed = 0;
+
+  assets::State lua;
+  lua::Ref update_fn;  // the script's _update and _draw, looked up after each load
+  lua::Ref draw_fn;
+
+  Session() = default;
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  lua_State* L() const { return lua.get(); }
+};
+
+// Start-up: everything up to and including _init. Fails only on what the game
+// cannot run without (window, render target, API tables).
+Result<std::unique_ptr<Session>> start(vfs::VfsHandle vfs, bool dev);
+
+// One frame, from the gamepad poll to presentation.
+void frame(Session& s);
+
+// One snapshot of the devices that every input.* call of the frame answers from.
+void sample_input(Session& s);
+
+// Draws the render target into the window, then the overlays on top.
+void present(Session& s);
+
+// Nothing happens when the script replaced `pomki` with something else.
+void set_engine_field(lua_State* L, const char* field, auto value) {
+  lua::push(L, value);
+  (void)api::store_in_global_table(L, "pomki", field);
+}
+
+}  // namespace session

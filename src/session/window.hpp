@@ -1,0 +1,28 @@
+// The game's window, opened once per session. Only an open window is ever
+// closed: without a display raylib reports the failure only in its log.
+#pragma once
+
+#include <string>
+
+#include "base/error.hpp"
+
+namespace window {
+
+class Window {
+ public:
+  // Opens a resizable, high-DPI window of the given size, at 60 frames per
+  // second, no smaller than the game and with no exit key.
+  static Result<Window> open(int width, int height, int min_width, int min_height, const std::string& title);
+
+  Window(Window&& o) noexcept;
+  Window& operator=(Window&& o) noexcept;
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+  ~Window();
+
+ private:
+  Window() = default;
+  bool open_ = false;
+};
+
+}  // namespace window
