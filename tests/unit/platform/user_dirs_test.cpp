@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 
+#include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -55,10 +55,6 @@ TEST(AppCacheDir, NamedPerSystem) {
 // The process lookup reads the variables the Linux rule names.
 TEST(CacheRoot, ReadsXdgCacheHome) {
   testing_support::TempDir dir;
-  std::optional<std::string> old;
-  if (const char* v = std::getenv("XDG_CACHE_HOME")) old = v;
-  setenv("XDG_CACHE_HOME", dir.path().c_str(), 1);
+  testing_support::ScopedEnv env("XDG_CACHE_HOME", dir.path().string());
   EXPECT_EQ(user_dirs::cache_root(), P(dir.path()));
-  if (old) setenv("XDG_CACHE_HOME", old->c_str(), 1);
-  else unsetenv("XDG_CACHE_HOME");
 }
