@@ -250,7 +250,7 @@ Result<std::optional<fs::path>> find_below(const fs::path& top, const fs::path& 
     if (fs::is_directory(st)) {
       auto found = find_below(top, it->path(), name);
       if (!found || *found) return found;
-    } else if (fs::is_regular_file(st) && it->path().filename().native() == name) {
+    } else if (fs::is_regular_file(st) && it->path().filename().string() == name) {
       return std::optional<fs::path>(it->path());
     }
   }
