@@ -8,6 +8,7 @@
 #include "base/disk.hpp"
 #include "session/session.hpp"
 #include "base/utf8.hpp"
+#include "export/templates.hpp"
 #include "project/vfs.hpp"
 
 namespace cli {
@@ -29,6 +30,13 @@ Result<std::string> existing_candidate(const fs::path& candidate) {
 
 Status not_available(const char* what) {
   return Error::message(std::string("`pomki ") + what + "` is not available in this build");
+}
+
+Status run_templates(const TemplatesCmd& command) {
+  auto root = templates::cache_dir();
+  if (!root) return root.error();
+  const fs::path dir = *root / "templates";
+  return command.clear ? templates::clear_cache(dir) : templates::list_cache(dir);
 }
 
 }  // namespace
@@ -68,7 +76,7 @@ Status dispatch(const Command& command) {
     Status operator()(const RunCmd& c) const { return start_session(c.path, c.dev); }
     Status operator()(const InitCmd&) const { return not_available("init"); }
     Status operator()(const ToolsCmd&) const { return not_available("tools"); }
-    Status operator()(const TemplatesCmd&) const { return not_available("templates"); }
+    Status operator()(const TemplatesCmd& c) const { return run_templates(c); }
     Status operator()(const ExportCmd&) const { return not_available("export"); }
     Status operator()(const UpdateCmd&) const { return not_available("update"); }
     Status operator()(const RefreshCmd&) const { return not_available("refresh"); }

@@ -1,11 +1,9 @@
 #include "project/game_id.hpp"
 
 #include <fmt/format.h>
-#include <openssl/evp.h>
-
-#include <memory>
 
 #include "project/bundle.hpp"
+#include "base/sha256.hpp"
 #include "base/utf8.hpp"
 
 namespace game_id {
@@ -48,7 +46,7 @@ std::optional<std::string> from_hint(std::string_view hint) {
 
 namespace {
 
-std::string id_from_digest(const unsigned char* digest) {
+std::string id_from_digest(const sha256::Digest& digest) {
   std::string id = std::string(kPrefix) + "auto";
   for (int i = 0; i < 8; ++i) id += fmt::format("{:02x}", digest[i]);
   return id;
@@ -57,27 +55,18 @@ std::string id_from_digest(const unsigned char* digest) {
 }  // namespace
 
 std::string from_bundle_bytes(std::string_view serialized_bundle) {
-  unsigned char digest[EVP_MAX_MD_SIZE] = {};  // stays zero should the digest fail
-  unsigned int digest_len = 0;
-  EVP_Digest(serialized_bundle.data(), serialized_bundle.size(), digest, &digest_len,
-             EVP_sha256(), nullptr);
-  return id_from_digest(digest);
+  return id_from_digest(sha256::of(serialized_bundle));
 }
 
 std::string from_bundle(const bundle::Bundle& bundle) {
-  unsigned char digest[EVP_MAX_MD_SIZE] = {};  // stays zero should the digest fail
-  unsigned int digest_len = 0;
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  if (ctx && EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) == 1) {
-    // Serialising to a sink does not fail; were it to, the bytes hashed so far
-    // still give a stable id.
-    (void)bundle.serialize([&](std::string_view bytes) -> Status {
-      EVP_DigestUpdate(ctx.get(), bytes.data(), bytes.size());
-      return {};
-    });
-    EVP_DigestFinal_ex(ctx.get(), digest, &digest_len);
-  }
-  return id_from_digest(digest);
+  sha256::Hasher hasher;
+  // Serialising to a sink does not fail; were it to, the bytes hashed so far
+  // still give a stable id.
+  (void)bundle.serialize([&](std::string_view bytes) -> Status {
+    hasher.update(bytes);
+    return {};
+  });
+  return id_from_digest(hasher.finish());
 }
 
 GameId GameId::resolve(std::optional<std::string_view> configured,

@@ -4,17 +4,16 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <iterator>
 #include <memory>
 #include <system_error>
 
 #include "base/disk.hpp"
+#include "platform/user_dirs.hpp"
 
 #if defined(_WIN32)
 #include <io.h>
 #else
-#include <pwd.h>
 #include <unistd.h>
 #endif
 
@@ -46,33 +45,7 @@ std::FILE* create_exclusive(const fs::path& path) {
 #endif
 }
 
-const char* non_empty(const char* s) { return (s && *s) ? s : nullptr; }
-
-#if !defined(_WIN32)
-// HOME first, as the platforms' own lookups do; the password database when unset.
-std::optional<std::string> home_dir() {
-  if (const char* home = non_empty(std::getenv("HOME"))) return std::string(home);
-  if (const passwd* pw = getpwuid(getuid()); pw && non_empty(pw->pw_dir)) return std::string(pw->pw_dir);
-  return std::nullopt;
-}
-#endif
-
-// The per-user data root and the directory name the platform uses for an id.
-std::optional<fs::path> data_root() {
-#if defined(_WIN32)
-  const wchar_t* appdata = _wgetenv(L"APPDATA");
-  if (!appdata || !*appdata) return std::nullopt;
-  return fs::path(appdata);
-#elif defined(__APPLE__)
-  auto home = home_dir();
-  if (!home) return std::nullopt;
-  return fs::path(*home) / "Library" / "Application Support";
-#else
-  auto home = home_dir();
-  return linux_data_root(std::getenv("XDG_DATA_HOME"), home ? home->c_str() : nullptr);
-#endif
-}
-
+// The directory name the platform uses for an id.
 std::string dir_name(const game_id::GameId& id) {
   std::string name = id.str();
 #if defined(__APPLE__)
@@ -93,13 +66,6 @@ bool is_plain_component(const std::string& name) {
 
 }  // namespace
 
-std::optional<fs::path> linux_data_root(const char* xdg_data_home, const char* home) {
-  // Relative values are invalid by the XDG rules and are ignored.
-  if (const char* xdg = non_empty(xdg_data_home); xdg && fs::path(xdg).is_absolute()) return fs::path(xdg);
-  if (const char* h = non_empty(home)) return fs::path(h) / ".local" / "share";
-  return std::nullopt;
-}
-
 Result<fs::path> save_dir(const game_id::GameId& id) {
   // A GameId is valid by construction; checked again because this is the one
   // place where an id turns into a path.
@@ -107,7 +73,7 @@ Result<fs::path> save_dir(const game_id::GameId& id) {
   std::string name = dir_name(id);
   if (!is_plain_component(name))
     return Error::message(fmt::format("game_id '{}' cannot name a directory here", id.str()));
-  auto root = data_root();
+  auto root = user_dirs::data_root();
   if (!root) return Error::message("could not resolve data dir for this OS");
   return *root / name;
 }

@@ -15,10 +15,6 @@ namespace save {
 inline constexpr std::string_view kSaveFile = "save.json";
 inline constexpr std::string_view kSaveTmpFile = "save.json.tmp";
 
-// The per-user data root from the environment as the platform reads it (Linux:
-// an absolute XDG_DATA_HOME, else HOME/.local/share). None when there is no home.
-std::optional<std::filesystem::path> linux_data_root(const char* xdg_data_home, const char* home);
-
 // The game's own data directory, a direct child of the per-user data root; also
 // where "settings.json" and "keymap.json" live. Fails with "could not resolve data
 // dir for this OS" when the platform's per-user directories cannot be determined.

@@ -243,16 +243,6 @@ TEST_F(JsonToLua, ValuesSurviveSaveAndLoadAgain) {
   }
 }
 
-TEST(LinuxDataRoot, XdgThenHome) {
-  using P = std::optional<fs::path>;
-  EXPECT_EQ(save::linux_data_root("/xdg/data", "/home/u"), P("/xdg/data"));
-  EXPECT_EQ(save::linux_data_root(nullptr, "/home/u"), P("/home/u/.local/share"));
-  EXPECT_EQ(save::linux_data_root("", "/home/u"), P("/home/u/.local/share"));
-  EXPECT_EQ(save::linux_data_root("relative/dir", "/home/u"), P("/home/u/.local/share"));
-  EXPECT_EQ(save::linux_data_root(nullptr, nullptr), std::nullopt);
-  EXPECT_EQ(save::linux_data_root("", ""), std::nullopt);
-}
-
 TEST(SaveFiles, WriteReadAndClear) {
   DataHome home;
   game_id::GameId id = test_id();

@@ -1,0 +1,38 @@
+// SHA-256 over OpenSSL, for game ids and download verification.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace sha256 {
+
+using Digest = std::array<std::uint8_t, 32>;
+
+// Hashes bytes fed in pieces. Should OpenSSL fail, the digest is all zeros, so
+// callers that derive names from it still get a stable value and a comparison
+// with a published digest fails.
+class Hasher {
+ public:
+  Hasher();
+  ~Hasher();
+  Hasher(const Hasher&) = delete;
+  Hasher& operator=(const Hasher&) = delete;
+
+  void update(std::string_view bytes);
+  // The digest of everything fed so far; the hasher is spent afterwards.
+  Digest finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+Digest of(std::string_view bytes);
+
+// 64 lower-case hexadecimal digits.
+std::string hex(const Digest& digest);
+
+}  // namespace sha256

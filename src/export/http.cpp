@@ -1,0 +1,95 @@
+#include "export/http.hpp"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+namespace http {
+
+namespace {
+
+void global_init() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Transfer {
+  CURL* curl = nullptr;
+  std::uint64_t cap = 0;
+  const Sink* sink = nullptr;
+  const Options* options = nullptr;
+  std::uint64_t received = 0;
+  std::uint64_t total = 0;
+  bool over_cap = false;
+  std::optional<std::string> sink_error;
+};
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const size_t n = size * count;
+  if (t->received == 0) {
+    // An announced length past the cap fails before anything is stored.
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0) {
+      t->total = static_cast<std::uint64_t>(length);
+      if (t->total > t->cap) {
+        t->over_cap = true;
+        return 0;
+      }
+    }
+  }
+  if (n > t->cap - t->received) {
+    t->over_cap = true;
+    return 0;
+  }
+  t->received += n;
+  if (Status s = (*t->sink)(std::string_view(data, n)); !s) {
+    t->sink_error = s.error().display();
+    return 0;
+  }
+  if (t->options->progress) t->options->progress(t->received, t->total, false);
+  return n;
+}
+
+}  // namespace
+
+std::optional<Failure> get(const std::string& url, std::uint64_t cap, const Sink& sink, const Options& options) {
+  global_init();
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+  if (!curl) return Failure{Failure::Kind::Request, "could not start the HTTP client"};
+
+  Transfer t;
+  t.curl = curl.get();
+  t.cap = cap;
+  t.sink = &sink;
+  t.options = &options;
+  char error_text[CURL_ERROR_SIZE] = {};
+
+  CURL* c = curl.get();
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_text);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+  // Release hosts answer asset downloads with redirects to their storage.
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.connect_timeout.count()));
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stall_timeout.count()));
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_body);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+
+  const CURLcode code = curl_easy_perform(c);
+  if (options.progress) options.progress(t.received, t.total, true);
+  if (t.over_cap) return Failure{Failure::Kind::Cap, ""};
+  if (t.sink_error) return Failure{Failure::Kind::Sink, *t.sink_error};
+  if (code != CURLE_OK) {
+    std::string text = error_text[0] ? error_text : curl_easy_strerror(code);
+    return Failure{t.received > 0 ? Failure::Kind::Body : Failure::Kind::Request, std::move(text)};
+  }
+  return std::nullopt;
+}
+
+}  // namespace http

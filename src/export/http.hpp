@@ -1,0 +1,44 @@
+// GET requests over libcurl, for template downloads: redirects followed, an
+// error status fails, the body streams to a sink under a byte cap.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/error.hpp"
+
+namespace http {
+
+struct Options {
+  // The transfer gives up when no byte arrives for this long, whether the
+  // server never answers or stops part-way.
+  std::chrono::seconds stall_timeout{30};
+  std::chrono::seconds connect_timeout{30};
+  // Told the body bytes so far and the announced total (0: unknown) as they
+  // arrive, then once more with `done` when the transfer ends either way.
+  std::function<void(std::uint64_t so_far, std::uint64_t total, bool done)> progress;
+};
+
+// Receives the body piece by piece; an error stops the transfer.
+using Sink = std::function<Status(std::string_view bytes)>;
+
+struct Failure {
+  enum class Kind {
+    Request,  // no body arrived: transport failure or an error status
+    Body,     // the transfer broke off after the body had begun
+    Cap,      // the body is longer than the cap
+    Sink,     // the sink failed; `text` is its message
+  };
+  Kind kind;
+  std::string text;  // the client's or the sink's error text
+};
+
+// Fetches `url` (http, https or file). None on success.
+std::optional<Failure> get(const std::string& url, std::uint64_t cap, const Sink& sink,
+                           const Options& options = {});
+
+}  // namespace http
