@@ -1,6 +1,10 @@
 // Input as a player gives it: X key and mouse events into a real window under Xvfb.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
+#include <string>
+
 #include "support/display.hpp"
 #include "support/fixtures.hpp"
 #include "support/game.hpp"
@@ -8,6 +12,7 @@
 #include "support/temp_dir.hpp"
 
 using namespace testing_support;
+namespace fs = std::filesystem;
 
 TEST(Input, KeysAndMouseReachTheGameThroughTheInputTable) {
   TempDir dir;
@@ -25,4 +30,22 @@ TEST(Input, KeysAndMouseReachTheGameThroughTheInputTable) {
             "resized mouse 3,90\n"
             "over the top bar 160,-3\n"
             "click: pressed=true right=false\n");
+}
+
+// F12 is a key like any other: the game sees it, and no library key handler
+// writes a screenshot into the working directory.
+TEST(Input, F12ReachesTheGameAndLeavesNoFileBehind) {
+  TempDir dir;
+  dir.write("fkeys/main.lua", read_fixture("input/fkeys/main.lua"));
+  ProcessOptions o = game_options(dir);
+  o.env["POMKI_TEST_TITLE"] = "fkeys";
+  auto r = run_pomki({"run", "fkeys"}, o);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(dir.path() / "out.txt"), "f12 pressed=true released=true\n");
+  std::set<std::string> entries;
+  for (const auto& e : fs::directory_iterator(dir.path())) entries.insert(e.path().filename().string());
+  EXPECT_EQ(entries, (std::set<std::string>{"fkeys", "out.txt"}));
+  std::set<std::string> game_files;
+  for (const auto& e : fs::directory_iterator(dir.path() / "fkeys")) game_files.insert(e.path().filename().string());
+  EXPECT_EQ(game_files, (std::set<std::string>{"main.lua"}));
 }
