@@ -68,10 +68,13 @@ struct LiveField {
   std::string type, value;
 };
 
-std::map<std::string, LiveField> live_api() {
+// What the fixture game saw; it also compiles the stub at `stub` (never running it).
+std::map<std::string, LiveField> live_api(const fs::path& stub) {
   TempDir dir;
   fs::copy(fixture_path("scaffold/api_names"), dir.path() / "api_names", fs::copy_options::recursive);
-  auto r = run_pomki({"run", "api_names"}, game_options(dir));
+  ProcessOptions o = game_options(dir);
+  o.env["POMKI_TEST_STUB"] = stub.string();
+  auto r = run_pomki({"run", "api_names"}, o);
   EXPECT_EQ(r.status, 0) << r.err;
   std::map<std::string, LiveField> out;
   std::istringstream in(read_file(dir.path() / "out.txt"));
@@ -89,7 +92,9 @@ std::map<std::string, LiveField> live_api() {
 TEST(Stub, DeclaresExactlyTheTablesAGameSees) {
   Scaffold s;
   const auto declared = stub_declarations(s.stub);
-  const auto live = live_api();
+  auto live = live_api(s.dir.path() / "meta/pomki.lua");
+  EXPECT_EQ(live["stub"].value, "true nil") << "meta/pomki.lua does not compile";
+  live.erase("stub");
   ASSERT_GT(live.size(), 150u) << "the fixture saw too little of the API";
   for (const auto& [name, field] : live) {
     auto it = declared.find(name);

@@ -100,3 +100,21 @@ TEST(LinePrompter, EndOfInputIsQuitAndALastLineWithoutLineFeedCounts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LinePrompter, ReadFailureIsAnError) {
+  char* buf = nullptr;
+  size_t len = 0;
+  std::FILE* out = open_memstream(&buf, &len);
+  std::FILE* write_only = std::fopen("/dev/null", "w");  // reading it fails
+  scaffold::LinePrompter p(write_only, out);
+  auto a = p.ask("? ");
+  ASSERT_FALSE(a);
+  EXPECT_EQ(a.error().display().rfind("reading prompt response: ", 0), 0u) << a.error().display();
+  std::fclose(write_only);
+  std::fclose(out);
+  std::free(buf);
+}
+
+}  // namespace
