@@ -3,6 +3,7 @@
 // example of the guide runs as a game without a script error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -45,16 +46,20 @@ struct Scaffold {
   }
 };
 
-// "table.field" -> "function", or the constant's literal as written (quotes removed).
-std::map<std::string, std::string> stub_declarations(const std::string& stub) {
-  static const std::regex fn(R"(^function ([A-Za-z_]\w*)\.([A-Za-z_]\w*)\()");
+// "table.field" -> "function", or the constant's literal as written (quotes
+// removed); the parameter count of each function goes to `params`.
+std::map<std::string, std::string> stub_declarations(const std::string& stub, std::map<std::string, int>* params) {
+  static const std::regex fn(R"(^function ([A-Za-z_]\w*)\.([A-Za-z_]\w*)\(([^)]*)\))");
   static const std::regex constant(R"(^([A-Za-z_]\w*)\.([A-Za-z_]\w*) = (.+)$)");
   std::map<std::string, std::string> out;
   std::istringstream in(stub);
   std::smatch m;
   for (std::string line; std::getline(in, line);) {
     if (std::regex_search(line, m, fn)) {
-      EXPECT_TRUE(out.emplace(m[1].str() + "." + m[2].str(), "function").second) << "declared twice: " << line;
+      const std::string name = m[1].str() + "." + m[2].str();
+      EXPECT_TRUE(out.emplace(name, "function").second) << "declared twice: " << line;
+      const std::string list = m[3].str();
+      (*params)[name] = list.empty() ? 0 : 1 + static_cast<int>(std::count(list.begin(), list.end(), ','));
     } else if (std::regex_match(line, m, constant)) {
       std::string value = m[3].str();
       if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
@@ -68,33 +73,50 @@ struct LiveField {
   std::string type, value;
 };
 
+struct LiveApi {
+  std::map<std::string, LiveField> fields;  // "table.field"
+  std::map<std::string, int> params;        // parameters each engine function declares to its argument checks
+  std::string stub_compiles;
+};
+
 // What the fixture game saw; it also compiles the stub at `stub` (never running it).
-std::map<std::string, LiveField> live_api(const fs::path& stub) {
+LiveApi live_api(const fs::path& stub) {
   TempDir dir;
   fs::copy(fixture_path("scaffold/api_names"), dir.path() / "api_names", fs::copy_options::recursive);
   ProcessOptions o = game_options(dir);
   o.env["POMKI_TEST_STUB"] = stub.string();
   auto r = run_pomki({"run", "api_names"}, o);
   EXPECT_EQ(r.status, 0) << r.err;
-  std::map<std::string, LiveField> out;
+  LiveApi out;
   std::istringstream in(read_file(dir.path() / "out.txt"));
   for (std::string line; std::getline(in, line);) {
     std::istringstream words(line);
     std::string name;
-    LiveField f;
-    words >> name >> f.type;
-    std::getline(words >> std::ws, f.value);
-    out[name] = f;
+    words >> name;
+    if (name == "params") {
+      std::string fn;
+      int n = -1;
+      words >> fn >> n;
+      out.params[fn] = n;
+    } else if (name == "stub") {
+      std::getline(words >> std::ws, out.stub_compiles);
+    } else {
+      LiveField f;
+      words >> f.type;
+      std::getline(words >> std::ws, f.value);
+      out.fields[name] = f;
+    }
   }
   return out;
 }
 
 TEST(Stub, DeclaresExactlyTheTablesAGameSees) {
   Scaffold s;
-  const auto declared = stub_declarations(s.stub);
-  auto live = live_api(s.dir.path() / "meta/pomki.lua");
-  EXPECT_EQ(live["stub"].value, "true nil") << "meta/pomki.lua does not compile";
-  live.erase("stub");
+  std::map<std::string, int> stub_params;
+  const auto declared = stub_declarations(s.stub, &stub_params);
+  const LiveApi api = live_api(s.dir.path() / "meta/pomki.lua");
+  EXPECT_EQ(api.stub_compiles, "compiles true nil") << "meta/pomki.lua is not valid Lua";
+  const auto& live = api.fields;
   ASSERT_GT(live.size(), 150u) << "the fixture saw too little of the API";
   for (const auto& [name, field] : live) {
     auto it = declared.find(name);
@@ -104,6 +126,11 @@ TEST(Stub, DeclaresExactlyTheTablesAGameSees) {
     }
     if (field.type == "function") {
       EXPECT_EQ(it->second, "function") << name;
+      // Library functions written in Lua (util.*) declare nothing to the engine.
+      if (auto p = api.params.find(name); p != api.params.end())
+        EXPECT_EQ(stub_params[name], p->second) << name << ": parameter count";
+      else
+        EXPECT_EQ(name.rfind("util.", 0), 0u) << name << " was installed without argument checks";
     } else {
       EXPECT_NE(it->second, "function") << name << " is a " << field.type << " in the engine";
       // Constants must carry their real values; the engine table's fields vary with the game.
