@@ -155,6 +155,36 @@ TEST(Stub, DeclaresExactlyTheTablesAGameSees) {
     EXPECT_NE(s.stub.find(std::string("\n") + cb + " end\n"), std::string::npos) << cb;
 }
 
+TEST(Guide, HasEverySectionAndNamesEveryDeclaredFunctionAndConstant) {
+  Scaffold s;
+  size_t at = 0;
+  for (const char* h : {"# Pomki", "## Installing", "## Features", "## A first program", "## Updating", "## Feedback",
+                        "## The project goal", "## Project layout", "## Lua API", "### Cheat sheet",
+                        "### Compound assignment operators", "### Callbacks", "#### `_config` fields", "### gfx",
+                        "#### The palette", "### input", "### sfx", "### music", "### util",
+                        "### The engine table `pomki`", "### Effects", "### Shaders", "### Indexing", "### Randomness",
+                        "## Live reload", "## Hotkeys and the pause menu", "## Save data", "## Examples",
+                        "## The tools window", "## Export", "### Targets", "### Runtime templates", "### The web shell",
+                        "## Notes for developers", "## Credits and licence"}) {
+    const auto found = s.guide.find(std::string("\n") + h + "\n", at);
+    EXPECT_NE(found, std::string::npos) << "heading missing or out of order: " << h;
+    if (found != std::string::npos) at = found;
+  }
+  std::map<std::string, int> params;
+  // Letters, digits and function keys are listed as ranges (KEY_A ... KEY_Z).
+  static const std::regex ranged(R"(^input\.KEY_([A-Z]|[0-9]|F[0-9]+)$)");
+  for (const auto& [name, kind] : stub_declarations(s.stub, &params)) {
+    if (std::regex_match(name, ranged)) continue;
+    const std::string field = name.substr(name.find('.') + 1);
+    const bool named = s.guide.find("`" + name) != std::string::npos ||
+                       (name.rfind("input.KEY_", 0) == 0 && s.guide.find("`" + field + "`") != std::string::npos);
+    EXPECT_TRUE(named) << name << " is declared in meta/pomki.lua but POMKI.md does not describe it";
+  }
+  for (const char* field : {"`name`", "`game_id`", "`game_width`", "`game_height`", "`sprite_size`",
+                            "`pixel_perfect`", "`icon`"})
+    EXPECT_NE(s.guide.find(std::string("| ") + field + " |"), std::string::npos) << "_config field " << field;
+}
+
 struct Example {
   int line = 0;  // of the opening fence in POMKI.md
   std::string code;
