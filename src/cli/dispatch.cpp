@@ -10,6 +10,8 @@
 #include "base/utf8.hpp"
 #include "export/templates.hpp"
 #include "project/vfs.hpp"
+#include "scaffold/init.hpp"
+#include "scaffold/refresh.hpp"
 
 namespace cli {
 
@@ -74,12 +76,12 @@ Status start_session(const std::string& path, bool dev) {
 Status dispatch(const Command& command) {
   struct Visitor {
     Status operator()(const RunCmd& c) const { return start_session(c.path, c.dev); }
-    Status operator()(const InitCmd&) const { return not_available("init"); }
+    Status operator()(const InitCmd& c) const { return init::run(c.path); }
     Status operator()(const ToolsCmd&) const { return not_available("tools"); }
     Status operator()(const TemplatesCmd& c) const { return run_templates(c); }
     Status operator()(const ExportCmd&) const { return not_available("export"); }
     Status operator()(const UpdateCmd&) const { return not_available("update"); }
-    Status operator()(const RefreshCmd&) const { return not_available("refresh"); }
+    Status operator()(const RefreshCmd& c) const { return refresh::run(c.path, c.yes, c.dry_run); }
   };
   return std::visit(Visitor{}, command);
 }

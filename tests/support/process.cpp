@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,7 +28,17 @@ void set_env(const ProcessOptions& opts) {
 
 ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& opts) {
   int out_pipe[2], err_pipe[2], in_pipe[2];
-  if (pipe(out_pipe) != 0 || pipe(in_pipe) != 0) throw std::runtime_error("pipe failed");
+  if (pipe(out_pipe) != 0) throw std::runtime_error("pipe failed");
+  // in_pipe[0] is the child's end: a terminal's slave side or a pipe's read end.
+  if (opts.terminal_input) {
+    if (openpty(&in_pipe[1], &in_pipe[0], nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+    termios t{};
+    tcgetattr(in_pipe[0], &t);
+    t.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(in_pipe[0], TCSANOW, &t);
+  } else if (pipe(in_pipe) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
   // A pseudo-terminal's two ends stand in for the pipe's read and write ends.
   const bool made = opts.stderr_terminal ? openpty(&err_pipe[0], &err_pipe[1], nullptr, nullptr, nullptr) == 0
                                          : pipe(err_pipe) == 0;
@@ -51,8 +62,22 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
   close(out_pipe[1]);
   close(err_pipe[1]);
   close(in_pipe[0]);
-  // The child's standard input is at its end from the start, as under CI.
-  close(in_pipe[1]);
+  int terminal_master = -1;
+  if (opts.terminal_input) {
+    // Typed ahead: the terminal hands the child one line per read. The master
+    // stays open until the child is gone, so nothing typed is lost.
+    std::string typed = *opts.terminal_input + "\x04";
+    for (size_t done = 0; done < typed.size();) {
+      ssize_t n = write(in_pipe[1], typed.data() + done, typed.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    terminal_master = in_pipe[1];
+  } else {
+    // The child's standard input is at its end from the start, as under CI.
+    close(in_pipe[1]);
+  }
 
   ProcessResult result;
   const auto deadline = std::chrono::steady_clock::now() + opts.timeout;
@@ -84,6 +109,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     if (f.fd >= 0) close(f.fd);
   int status = 0;
   waitpid(pid, &status, 0);
+  if (terminal_master >= 0) close(terminal_master);
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
   else if (WIFSIGNALED(status)) result.status = 128 + WTERMSIG(status);
   return result;
