@@ -25,7 +25,8 @@ Result<ShaderValue> parse_uniform(lua_State* L, int idx) {
     lua_rawgeti(L, idx, i);
     auto element = lua::get<float>(L, -1);
     lua_pop(L, 1);
-    if (!element) return Error::message(fmt::format("shader_uniform: reading index {}: {}", i, element.error().display()));
+    if (!element)
+      return Error::message(fmt::format("shader_uniform: reading index {}: {}", i, element.error().display()));
     value.v[i - 1] = *element;
   }
   return value;

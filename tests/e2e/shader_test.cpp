@@ -92,7 +92,8 @@ TEST(Shader, DevRebuildsOnSaveKeepingUniformsAndABrokenSaveKeepsThePreviousTint)
 
 TEST(Shader, ABundleCarriesItsShaders) {
   TempDir dir;
-  auto packed = run_process({TESTPACK, "bundle", fixture_path("shader/tint").string(), (dir.path() / "tint.pomki").string()});
+  auto packed =
+      run_process({TESTPACK, "bundle", fixture_path("shader/tint").string(), (dir.path() / "tint.pomki").string()});
   ASSERT_EQ(packed.status, 0) << packed.err;
   auto r = run_pomki({"run", "tint.pomki"}, plan(dir, "uniform", "shader bundle"));
   ASSERT_EQ(r.status, 0) << r.err;
