@@ -1,6 +1,6 @@
 // Start-up of a session, in the order the game sees it: Lua state and API,
 // entry script, _config(), identity, window and render target, assets, input,
-// save, audio, _init.
+// save, audio, music and shader functions, _init.
 #include <raylib.h>
 
 #include <lua.hpp>
@@ -13,6 +13,7 @@
 #include "base/msg.hpp"
 #include "gfx/font.hpp"
 #include "gfx/font_lua.hpp"
+#include "gfx/shader_lua.hpp"
 #include "gfx/sprites.hpp"
 #include "input/input_lua.hpp"
 #include "project/save_lua.hpp"
@@ -113,6 +114,9 @@ Result<std::unique_ptr<Session>> start(vfs::VfsHandle vfs, bool dev) {
 
   open_audio(*s);
   if (auto st = with_context("registering music.* API", music::register_music_api(L, s->music)); !st)
+    return st.error();
+  s->shader = std::make_shared<shader::ShaderManager>();
+  if (auto st = with_context("registering gfx.shader_* API", shader::register_shader_api(L, s->shader)); !st)
     return st.error();
 
   {
