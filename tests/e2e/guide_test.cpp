@@ -28,7 +28,6 @@ namespace {
 // fails until then).
 const std::set<std::string> kNotYetBuilt = {
     "effect.hitstop", "effect.screen_shake", "effect.flash",       "effect.slow_mo",
-    "gfx.shader_set", "gfx.shader_uniform",
 };
 
 // The guide and stub exactly as `pomki init` writes them.
