@@ -22,6 +22,7 @@ struct ProcessOptions {
   std::map<std::string, std::optional<std::string>> env;   // set (value) or remove (none)
   std::chrono::seconds timeout{60};
   bool stderr_terminal = false;  // give the child a pseudo-terminal as standard error
+  bool output_closed = false;    // standard output and error are pipes whose reader is gone from the start
 };
 
 ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& opts = {});
