@@ -113,9 +113,11 @@ Result<std::unique_ptr<Session>> start(vfs::VfsHandle vfs, bool dev) {
 
   // Sizes no render target can have stop here, before any becomes an int.
   const auto px = render::game_pixels(s->config.game_width, s->config.game_height);
-  if (!px)
-    return Error::message(fmt::format("creating the {}x{} render target failed: the game is larger than {} pixels on a side",
+  if (!px) {
+    return Error::message(fmt::format("creating the {}x{} render target failed: the game is larger than {} pixels "
+                                      "on a side",
                                       s->config.game_width, s->config.game_height, render::kMaxGameSide));
+  }
   if (auto st = open_window(*s, *px); !st) return st.error();
   auto target = create_render_target(*px);
   if (!target) return target.error();
