@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 namespace testing_support {
 
@@ -43,6 +44,12 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
   const bool made = opts.stderr_terminal ? openpty(&err_pipe[0], &err_pipe[1], nullptr, nullptr, nullptr) == 0
                                          : pipe(err_pipe) == 0;
   if (!made) throw std::runtime_error("creating the standard error channel failed");
+  if (opts.output_closed) {
+    // Every write of the child then meets a closed pipe.
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    out_pipe[0] = err_pipe[0] = -1;
+  }
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -50,7 +57,8 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     dup2(in_pipe[0], 0);
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
-    for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1], in_pipe[0], in_pipe[1]}) close(fd);
+    for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1], in_pipe[0], in_pipe[1]})
+      if (fd >= 0) close(fd);
     if (!opts.cwd.empty() && chdir(opts.cwd.c_str()) != 0) _exit(126);
     set_env(opts);
     std::vector<char*> args;
@@ -82,7 +90,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
   ProcessResult result;
   const auto deadline = std::chrono::steady_clock::now() + opts.timeout;
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-  int open_fds = 2;
+  int open_fds = opts.output_closed ? 0 : 2;
   char buf[65536];
   while (open_fds > 0) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -108,7 +116,16 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
   for (auto& f : fds)
     if (f.fd >= 0) close(f.fd);
   int status = 0;
-  waitpid(pid, &status, 0);
+  // With no output to wait for, wait for the child itself, within the time limit.
+  while (opts.output_closed && !result.timed_out && waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      result.timed_out = true;
+      kill(-pid, SIGKILL);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  if (!opts.output_closed || result.timed_out) waitpid(pid, &status, 0);
   if (terminal_master >= 0) close(terminal_master);
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
   else if (WIFSIGNALED(status)) result.status = 128 + WTERMSIG(status);

@@ -26,6 +26,7 @@ struct ProcessOptions {
   // text typed into it, followed by the end-of-input key. Otherwise standard
   // input is an empty pipe.
   std::optional<std::string> terminal_input;
+  bool output_closed = false;    // standard output and error are pipes whose reader is gone from the start
 };
 
 ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& opts = {});
