@@ -11,6 +11,7 @@
 
 #include "audio/sound_lua.hpp"
 #include "base/msg.hpp"
+#include "export/icon.hpp"
 #include "gfx/font.hpp"
 #include "gfx/font_lua.hpp"
 #include "gfx/sprites.hpp"
@@ -93,6 +94,7 @@ Result<std::unique_ptr<Session>> start(vfs::VfsHandle vfs, bool dev) {
   resolve_identity(*s);
 
   if (auto st = open_window(*s); !st) return st.error();
+  icon::apply_for_game(s->config, *s->vfs);
   s->target = gpu::RenderTarget(
       LoadRenderTexture(static_cast<int>(s->config.game_width), static_cast<int>(s->config.game_height)));
   if (!s->target) return Error::message("creating the render target failed");
