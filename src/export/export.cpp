@@ -338,8 +338,9 @@ Status run(const Options& options) {
     settings.web_shell = beside;
   }
 
-  // No window opens here; raylib's image functions only need to stay quiet.
-  SetTraceLogLevel(LOG_WARNING);
+  // No window opens here: raylib only decodes and encodes icon images, and
+  // a sheet it cannot read already falls back to the built-in icon.
+  SetTraceLogLevel(LOG_NONE);
   const config::Config config = config::Config::read_for_export(script);
   const Names names = Names::resolve(view(config.name), name);
   settings.game_id = game_id::GameId::resolve(view(config.game_id), name, &*bundle).str();

@@ -404,13 +404,16 @@ TEST(Export, RefusedRequestsWriteNothing) {
 
 TEST(Export, BundleTargetNamesTheFileAfterTheScript) {
   Workspace w;
-  w.tmp.write("snake/game.lua", "function _draw() end");
-  ProcessOptions o = w.options();
-  auto r = run_pomki({"export", "game.lua", "--target", "bundle"}, o);
+  const std::string script = "function _config() return {icon = 1} end";
+  w.tmp.write("snake/game.lua", script);
+  // Not an image: the icon quietly falls back to the built-in one.
+  w.tmp.write("snake/sprites.png", "garbage");
+  auto r = run_pomki({"export", "game.lua", "--target", "bundle"}, w.options());
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "[pomki] wrote game.pomki (1 file(s), 20 bytes)\n");
+  EXPECT_EQ(r.out, "[pomki] wrote game.pomki (2 file(s), " + std::to_string(script.size() + 7) + " bytes)\n");
+  EXPECT_EQ(r.err, "");
   auto file = bundle::Bundle::load_from_path(w.project() / "game.pomki");
   ASSERT_TRUE(file);
-  EXPECT_EQ(file->size(), 1u);
-  EXPECT_EQ(*file->find("main.lua"), "function _draw() end");
+  EXPECT_EQ(file->size(), 2u);
+  EXPECT_EQ(*file->find("main.lua"), script);
 }
