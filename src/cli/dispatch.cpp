@@ -8,6 +8,7 @@
 #include "base/disk.hpp"
 #include "session/session.hpp"
 #include "base/utf8.hpp"
+#include "export/export.hpp"
 #include "export/templates.hpp"
 #include "project/vfs.hpp"
 #include "scaffold/init.hpp"
@@ -79,7 +80,9 @@ Status dispatch(const Command& command) {
     Status operator()(const InitCmd& c) const { return init::run(c.path); }
     Status operator()(const ToolsCmd&) const { return not_available("tools"); }
     Status operator()(const TemplatesCmd& c) const { return run_templates(c); }
-    Status operator()(const ExportCmd&) const { return not_available("export"); }
+    Status operator()(const ExportCmd& c) const {
+      return exporter::run({c.path, c.output, c.target, c.template_path, c.template_url, c.web_shell, c.no_cache});
+    }
     Status operator()(const UpdateCmd&) const { return not_available("update"); }
     Status operator()(const RefreshCmd& c) const { return refresh::run(c.path, c.yes, c.dry_run); }
   };

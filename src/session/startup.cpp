@@ -14,6 +14,7 @@
 
 #include "audio/sound_lua.hpp"
 #include "base/msg.hpp"
+#include "export/icon.hpp"
 #include "gfx/font.hpp"
 #include "gfx/font_lua.hpp"
 #include "gfx/shader_lua.hpp"
@@ -120,6 +121,7 @@ Result<std::unique_ptr<Session>> start(vfs::VfsHandle vfs, bool dev) {
                                       s->config.game_width, s->config.game_height, render::kMaxGameSide));
   }
   if (auto st = open_window(*s, *px); !st) return st.error();
+  icon::apply_for_game(s->config, *s->vfs);
   auto target = create_render_target(*px);
   if (!target) return target.error();
   s->target = std::move(*target);
