@@ -17,6 +17,7 @@
 #include "input/input_lua.hpp"
 #include "project/save_lua.hpp"
 #include "script/api.hpp"
+#include "session/reload.hpp"
 #include "session/render.hpp"
 #include "session/state.hpp"
 
@@ -102,6 +103,7 @@ Result<std::unique_ptr<Session>> start(vfs::VfsHandle vfs, bool dev) {
   set_engine_field(L, "SPRITE_SIZE", static_cast<lua_Integer>(s->config.sprite_size));
 
   if (auto png = s->vfs->read_sprites()) s->sprites = sprites::load_texture(*png);
+  s->sprites_mtime = s->vfs->sprites_mtime();
   s->font = font::load();
   if (auto st = with_context("registering pomki.measure_text", font::register_measure_text(L)); !st)
     return st.error();
@@ -121,6 +123,7 @@ Result<std::unique_ptr<Session>> start(vfs::VfsHandle vfs, bool dev) {
   }
   s->update_fn = global_function(L, "_update");
   s->draw_fn = global_function(L, "_draw");
+  reload::remember_lua_time(*s);
   return s;
 }
 

@@ -48,6 +48,7 @@ struct Session {
   std::optional<window::Window> window;
   gpu::RenderTarget target;
   gpu::Texture sprites;
+  vfs::MTime sprites_mtime;  // of sprites.png when the texture was last made
   gpu::FontAtlas font;
 
   std::shared_ptr<input::InputState> input = std::make_shared<input::InputState>();
@@ -67,6 +68,7 @@ struct Session {
   assets::State lua;
   lua::Ref update_fn;  // the script's _update and _draw, looked up after each load
   lua::Ref draw_fn;
+  vfs::MTime lua_mtime;  // the newest Lua time when the scripts last ran (live only)
 
   Session() = default;
   Session(const Session&) = delete;
