@@ -1,8 +1,9 @@
 // The newest Lua modification time of a project directory, asked once per
 // frame by live reload. It visits the same files as for_each_lua_file but
 // builds no path or string per entry: it reads each directory through a
-// descriptor, takes the entry's kind from the listing where the file system
-// gives it, and asks one stat only for .lua files (or entries of unknown kind).
+// descriptor (on Linux straight into a reused buffer), takes the entry's kind
+// from the listing where the file system gives it, and asks one stat only for
+// .lua files (or entries of unknown kind).
 #include <chrono>
 #include <string_view>
 
@@ -19,7 +20,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <ctime>
+#include <memory>
 #include <vector>
 #endif
 
@@ -69,41 +72,97 @@ fs::file_time_type to_file_time(const timespec& t) {
   return file_clock::from_sys(system_clock::time_point(since_epoch));
 }
 
-DIR* open_dir_at(int parent, const char* name) {
-  const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  DIR* dir = fdopendir(fd);
-  if (!dir) close(fd);
-  return dir;
+#if defined(__linux__)
+
+// One directory read straight from the kernel into a buffer of its own: no
+// stat and no allocation per directory, as opendir would make.
+class Listing {
+ public:
+  static constexpr std::size_t BUFFER_SIZE = 16384;
+
+  // `buffer` holds BUFFER_SIZE bytes and stays the listing's until close().
+  bool open(int parent, const char* name, char* buffer) {
+    fd_ = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    buffer_ = buffer;
+    pos_ = len_ = 0;
+    return fd_ >= 0;
+  }
+  // The next entry, or null at the end or on a read error.
+  const dirent64* next() {
+    if (pos_ >= len_) {
+      len_ = getdents64(fd_, buffer_, BUFFER_SIZE);
+      pos_ = 0;
+      if (len_ <= 0) return nullptr;
+    }
+    const auto* entry = reinterpret_cast<const dirent64*>(buffer_ + pos_);
+    pos_ += entry->d_reclen;
+    return entry;
+  }
+  int fd() const { return fd_; }
+  void close() { ::close(fd_); }
+
+ private:
+  int fd_ = -1;
+  char* buffer_ = nullptr;
+  ssize_t pos_ = 0, len_ = 0;
+};
+
+// One buffer per depth, kept from call to call: the walk runs every frame.
+char* buffer_for_depth(std::size_t depth) {
+  static thread_local std::vector<std::unique_ptr<char[]>> buffers;
+  while (buffers.size() <= depth) buffers.push_back(std::make_unique<char[]>(Listing::BUFFER_SIZE));
+  return buffers[depth].get();
 }
 
+#else
+
+class Listing {
+ public:
+  bool open(int parent, const char* name, char*) {
+    const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    dir_ = fdopendir(fd);
+    if (!dir_) ::close(fd);
+    return dir_ != nullptr;
+  }
+  const dirent* next() { return readdir(dir_); }
+  int fd() const { return dirfd(dir_); }
+  void close() { closedir(dir_); }
+
+ private:
+  DIR* dir_ = nullptr;
+};
+
+char* buffer_for_depth(std::size_t) { return nullptr; }
+
+#endif
+
 struct Level {
-  DIR* dir;
+  Listing listing;
   bool root_meta;  // the directory meta/ right below the root, home of the editor stub
 };
 
 }  // namespace
 
 MTime newest_lua_mtime(const fs::path& root) {
-  DIR* top = open_dir_at(AT_FDCWD, root.empty() ? "." : root.c_str());
-  if (!top) return std::nullopt;
-  // One entry per open directory on the way down: the depth, not the file count.
+  // One level per open directory on the way down: the depth, not the file count.
   std::vector<Level> open;
   open.reserve(16);
-  open.push_back({top, false});
+  open.push_back({{}, false});
+  if (!open.back().listing.open(AT_FDCWD, root.empty() ? "." : root.c_str(), buffer_for_depth(0))) return std::nullopt;
   bool found = false;
   timespec newest{};
   while (!open.empty()) {
-    const Level level = open.back();
-    const dirent* entry = readdir(level.dir);
+    Level& level = open.back();
+    const auto* entry = level.listing.next();
     if (!entry) {
-      closedir(level.dir);
+      level.listing.close();
       open.pop_back();
       continue;
     }
     const std::string_view name(entry->d_name);
     if (name.starts_with('.') || !utf8::valid(name)) continue;
-    const int at = dirfd(level.dir);
+    const int at = level.listing.fd();
     struct stat st;
     unsigned char kind = entry->d_type;
     bool have_time = false;
@@ -114,8 +173,9 @@ MTime newest_lua_mtime(const fs::path& root) {
       have_time = kind != DT_LNK;
     }
     if (kind == DT_DIR) {
-      if (DIR* child = open_dir_at(at, entry->d_name))
-        open.push_back({child, open.size() == 1 && name == "meta"});
+      Level child{{}, open.size() == 1 && name == "meta"};
+      // `level` may move with the push: everything it was needed for is done.
+      if (child.listing.open(at, entry->d_name, buffer_for_depth(open.size()))) open.push_back(child);
       continue;
     }
     if (!is_lua_name(name) || (level.root_meta && name == "pomki.lua")) continue;
