@@ -68,7 +68,7 @@ TEST(LiveReload, DevFollowsScriptsModulesAndTheSpriteSheetAndKeepsTheGameState) 
   EXPECT_NE(r.err.find("main.lua\"]:4: unexpected symbol"), std::string::npos) << r.err;
 }
 
-// F5 and Ctrl+R call _init in `run` and on a bundle, where saving changes nothing.
+// F5, Ctrl+R and Cmd+R call _init in `run` and on a bundle, where saving changes nothing.
 TEST(LiveReload, ResetWorksWhereFilesAreNotFollowed) {
   TempDir dir;
   const fs::path game = copy_game(dir, "reload/reset");
@@ -88,9 +88,10 @@ TEST(LiveReload, ResetWorksWhereFilesAreNotFollowed) {
     EXPECT_EQ(read_file(dir.path() / "out.txt"),
               "F5: init=2 count=1 loads=1\n"
               "ctrl+r: init=3\n"
-              "after: updating=true loads=1\n")
+              "after: updating=true loads=1\n"
+              "cmd+r: init=4\n")
         << c.name << ": " << r.out << r.err;
-    EXPECT_EQ(count(r.out, "[pomki] reset\n"), 1u) << c.name << ": " << r.out;
+    EXPECT_EQ(count(r.out, "[pomki] reset\n"), 2u) << c.name << ": " << r.out;
     EXPECT_EQ(count(r.out, "reloaded"), 0u) << c.name << ": " << r.out;
     EXPECT_EQ(count(r.err, "[pomki] _init: runtime error: "), 1u) << c.name << ": " << r.err;
     EXPECT_NE(r.err.find("no level 3"), std::string::npos) << c.name << ": " << r.err;
