@@ -81,8 +81,9 @@ class Listing {
   static constexpr std::size_t BUFFER_SIZE = 16384;
 
   // `buffer` holds BUFFER_SIZE bytes and stays the listing's until close().
-  bool open(int parent, const char* name, char* buffer) {
-    fd_ = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  // Only the root may be reached through a link; below it links are not followed.
+  bool open(int parent, const char* name, char* buffer, bool follow) {
+    fd_ = openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
     buffer_ = buffer;
     pos_ = len_ = 0;
     return fd_ >= 0;
@@ -118,8 +119,8 @@ char* buffer_for_depth(std::size_t depth) {
 
 class Listing {
  public:
-  bool open(int parent, const char* name, char*) {
-    const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  bool open(int parent, const char* name, char*, bool follow) {
+    const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
     if (fd < 0) return false;
     dir_ = fdopendir(fd);
     if (!dir_) ::close(fd);
@@ -149,7 +150,7 @@ MTime newest_lua_mtime(const fs::path& root) {
   std::vector<Level> open;
   open.reserve(16);
   open.push_back({{}, false});
-  if (!open.back().listing.open(AT_FDCWD, root.empty() ? "." : root.c_str(), buffer_for_depth(0))) return std::nullopt;
+  if (!open.back().listing.open(AT_FDCWD, root.empty() ? "." : root.c_str(), buffer_for_depth(0), true)) return std::nullopt;
   bool found = false;
   timespec newest{};
   while (!open.empty()) {
@@ -175,7 +176,7 @@ MTime newest_lua_mtime(const fs::path& root) {
     if (kind == DT_DIR) {
       Level child{{}, open.size() == 1 && name == "meta"};
       // `level` may move with the push: everything it was needed for is done.
-      if (child.listing.open(at, entry->d_name, buffer_for_depth(open.size()))) open.push_back(child);
+      if (child.listing.open(at, entry->d_name, buffer_for_depth(open.size()), false)) open.push_back(child);
       continue;
     }
     if (!is_lua_name(name) || (level.root_meta && name == "pomki.lua")) continue;

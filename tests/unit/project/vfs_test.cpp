@@ -266,6 +266,9 @@ TEST(NewestLuaMtime, CountsWhatTheLuaWalkListsAndNothingElse) {
     fs::last_write_time(dir.path() / c.touched, later);
     EXPECT_EQ(vfs::newest_lua_mtime(root), c.counts ? later : base) << c.touched;
   }
+  fs::create_directory_symlink(root, dir.path() / "via-link");
+  fs::last_write_time(root / "main.lua", later);
+  EXPECT_EQ(vfs::newest_lua_mtime(dir.path() / "via-link"), later) << "a linked root is followed";
   EXPECT_EQ(vfs::newest_lua_mtime(root / "missing"), std::nullopt);
   EXPECT_EQ(vfs::newest_lua_mtime(dir.path() / "outside/dir/x.lua"), std::nullopt) << "a file is no root";
 }
