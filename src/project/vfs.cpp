@@ -239,15 +239,7 @@ MTime FsBacked::file_mtime(std::string_view rel) const {
   return vfs::mtime_of(root_ / rel);
 }
 
-MTime FsBacked::freshest_lua_mtime() const {
-  MTime newest;
-  vfs::walk_lua_files(root_, [&](const std::string& rel, const fs::path& full) {
-    if (rel == "meta/pomki.lua") return;
-    const MTime t = vfs::mtime_of(full);
-    if (t && (!newest || *t > *newest)) newest = t;
-  });
-  return newest;
-}
+MTime FsBacked::freshest_lua_mtime() const { return vfs::newest_lua_mtime(root_); }
 
 std::optional<std::string> FsBacked::project_name_hint() const {
   if (script_file_) {

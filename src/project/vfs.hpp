@@ -40,6 +40,12 @@ bool is_meta_chunk(std::string_view bytes);
 void for_each_lua_file(const std::filesystem::path& root,
                        std::vector<std::pair<std::string, std::filesystem::path>>& out);
 
+// The newest modification time of the .lua files for_each_lua_file finds below
+// root, meta/pomki.lua left out; none when there is none. Live reload asks it
+// every frame, so it allocates nothing per file and makes at most one stat
+// call per entry.
+MTime newest_lua_mtime(const std::filesystem::path& root);
+
 // One of ogg, mp3, wav, flac after ASCII lower-casing; answers the lowered text.
 std::optional<std::string> music_extension(std::string_view extension);
 

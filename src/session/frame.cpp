@@ -3,11 +3,11 @@
 #include <raylib.h>
 
 #include "audio/sound_lua.hpp"
-#include "base/msg.hpp"
 #include "gfx/gfx.hpp"
 #include "gfx/gfx_lua.hpp"
 #include "script/api.hpp"
 #include "session/overlay.hpp"
+#include "session/reload.hpp"
 #include "session/state.hpp"
 
 namespace session {
@@ -42,18 +42,6 @@ void run_draw(Session& s, int fps, double dt) {
   EndTextureMode();
 }
 
-// Development: sounds and music follow their files on disk.
-void reload_changed_audio(Session& s) {
-  if (!s.live || !s.audio) return;
-  if (s.sfx.reload_if_changed(*s.audio, *s.vfs)) msg::info("reloaded sfx ({} sound(s))", s.sfx.size());
-  if (s.music->reload_if_changed(*s.audio, *s.vfs)) msg::info("reloaded music ({} track(s))", s.music->size());
-}
-
-// Development: the active shader follows its files on disk.
-void reload_changed_shader(Session& s) {
-  if (s.live && s.shader->reload_if_changed(*s.vfs)) msg::info("reloaded shader");
-}
-
 void hotkeys(Session& s) {
   if (IsKeyPressed(KEY_GRAVE)) s.show_fps = !s.show_fps;
 }
@@ -68,8 +56,7 @@ void sample_input(Session& s) {
 
 void frame(Session& s) {
   s.probe.poll();
-  reload_changed_audio(s);
-  reload_changed_shader(s);
+  reload::reload_and_reset(s);
   hotkeys(s);
   const double dt = GetFrameTime();
   const int fps = GetFPS();

@@ -23,6 +23,7 @@
 #include "platform/library_log.hpp"
 #include "project/save_lua.hpp"
 #include "script/api.hpp"
+#include "session/reload.hpp"
 #include "session/render.hpp"
 #include "session/state.hpp"
 
@@ -131,6 +132,7 @@ Result<std::unique_ptr<Session>> start(vfs::VfsHandle vfs, bool dev) {
   set_engine_field(L, "SPRITE_SIZE", static_cast<lua_Integer>(s->config.sprite_size));
 
   if (auto png = s->vfs->read_sprites()) s->sprites = sprites::load_texture(*png);
+  s->sprites_mtime = s->vfs->sprites_mtime();
   s->font = font::load();
   if (auto st = with_context("registering pomki.measure_text", font::register_measure_text(L)); !st)
     return st.error();
@@ -143,7 +145,6 @@ Result<std::unique_ptr<Session>> start(vfs::VfsHandle vfs, bool dev) {
   open_audio(*s);
   if (auto st = with_context("registering music.* API", music::register_music_api(L, s->music)); !st)
     return st.error();
-  s->shader = std::make_shared<shader::ShaderManager>();
   if (auto st = with_context("registering gfx.shader_* API", shader::register_shader_api(L, s->shader)); !st)
     return st.error();
 
@@ -153,6 +154,7 @@ Result<std::unique_ptr<Session>> start(vfs::VfsHandle vfs, bool dev) {
   }
   s->update_fn = global_function(L, "_update");
   s->draw_fn = global_function(L, "_draw");
+  reload::remember_lua_time(*s);
   return s;
 }
 

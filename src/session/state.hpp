@@ -49,6 +49,7 @@ struct Session {
   std::optional<window::Window> window;
   gpu::RenderTarget target;
   gpu::Texture sprites;
+  vfs::MTime sprites_mtime;  // of sprites.png when the texture was last made
   gpu::FontAtlas font;
 
   std::shared_ptr<input::InputState> input = std::make_shared<input::InputState>();
@@ -60,7 +61,7 @@ struct Session {
   std::shared_ptr<music::MusicLibrary> music;
   // Holds the active shader's GPU program, so it stays below the window;
   // shared with gfx.shader_set and gfx.shader_uniform.
-  std::shared_ptr<shader::ShaderManager> shader;
+  std::shared_ptr<shader::ShaderManager> shader = std::make_shared<shader::ShaderManager>();
 
   std::optional<std::string> last_error;
   std::int32_t clear_color = 0;
@@ -71,6 +72,7 @@ struct Session {
   assets::State lua;
   lua::Ref update_fn;  // the script's _update and _draw, looked up after each load
   lua::Ref draw_fn;
+  vfs::MTime lua_mtime;  // the newest Lua time when the scripts last ran (live only)
 
   Session() = default;
   Session(const Session&) = delete;

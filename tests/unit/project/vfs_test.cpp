@@ -232,6 +232,52 @@ TEST_F(FsProject, FreshestLuaTimeIgnoresTheEditorStubAndDotNames) {
   EXPECT_EQ(vfs_->sprites_mtime(), later + std::chrono::seconds(5));
 }
 
+// The per-frame walk sees exactly what for_each_lua_file lists, links and all:
+// each case moves one file a minute later and says whether the newest time follows.
+TEST(NewestLuaMtime, CountsWhatTheLuaWalkListsAndNothingElse) {
+  TempDir dir;
+  const fs::path root = dir.path() / "proj";
+  for (const char* f : {"main.lua", "a/b/c/deep.lua", "meta/pomki.lua", "meta/other.lua", "sub/meta/pomki.lua",
+                        "odd.lua/inner.lua", ".hidden/x.lua", "a/.swap.lua", "notes.txt", "x.lua.bak", "UP.LUA",
+                        ".lua"})
+    dir.write("proj/" + std::string(f), "x");
+  dir.write("outside/target.lua", "x");
+  dir.write("outside/dir/x.lua", "x");
+  fs::create_symlink(dir.path() / "outside/target.lua", root / "linked.lua");
+  fs::create_directory_symlink(dir.path() / "outside/dir", root / "linkdir");
+  fs::create_symlink(dir.path() / "missing.lua", root / "dangling.lua");
+
+  const auto base = fs::file_time_type::clock::now() - std::chrono::hours(24);
+  const auto later = base + std::chrono::minutes(1) + std::chrono::nanoseconds(123456789);
+  const auto reset_all = [&] {
+    for (auto& e : fs::recursive_directory_iterator(dir.path()))
+      if (e.is_regular_file() && !e.is_symlink()) fs::last_write_time(e.path(), base);
+  };
+  reset_all();
+  EXPECT_EQ(vfs::newest_lua_mtime(root), base);
+
+  struct Case {
+    const char* touched;  // below the temporary directory
+    bool counts;
+  } cases[] = {
+      {"proj/main.lua", true},         {"proj/a/b/c/deep.lua", true},   {"proj/meta/other.lua", true},
+      {"proj/sub/meta/pomki.lua", true}, {"proj/odd.lua/inner.lua", true}, {"outside/target.lua", true},
+      {"proj/meta/pomki.lua", false},  {"proj/.hidden/x.lua", false},   {"proj/a/.swap.lua", false},
+      {"proj/notes.txt", false},       {"proj/x.lua.bak", false},       {"proj/UP.LUA", false},
+      {"proj/.lua", false},            {"outside/dir/x.lua", false},
+  };
+  for (const auto& c : cases) {
+    reset_all();
+    fs::last_write_time(dir.path() / c.touched, later);
+    EXPECT_EQ(vfs::newest_lua_mtime(root), c.counts ? later : base) << c.touched;
+  }
+  fs::create_directory_symlink(root, dir.path() / "via-link");
+  fs::last_write_time(root / "main.lua", later);
+  EXPECT_EQ(vfs::newest_lua_mtime(dir.path() / "via-link"), later) << "a linked root is followed";
+  EXPECT_EQ(vfs::newest_lua_mtime(root / "missing"), std::nullopt);
+  EXPECT_EQ(vfs::newest_lua_mtime(dir.path() / "outside/dir/x.lua"), std::nullopt) << "a file is no root";
+}
+
 TEST(BundleBacked, AnswersFromEntriesWithNoTimesAndNoReload) {
   auto bundle = std::make_shared<bundle::Bundle>();
   for (auto [name, data] : std::initializer_list<std::pair<const char*, const char*>>{

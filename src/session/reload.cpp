@@ -1,0 +1,112 @@
+// The reload checks compare each file's modification time with the one last
+// seen, by equality: any change, also back to an older file or to none, is a
+// change. Every check stores the new time first, so a broken file is tried
+// once per change and not again each frame.
+#include "session/reload.hpp"
+
+#include <raylib.h>
+
+#include <lua.hpp>
+
+#include <string>
+
+#include "base/msg.hpp"
+#include "gfx/sprites.hpp"
+#include "script/assets.hpp"
+#include "script/lua_bind.hpp"
+#include "session/state.hpp"
+
+namespace reload {
+
+namespace {
+
+using session::Session;
+
+// A reference to the global function `name`, or an empty one when it is no function.
+lua::Ref global_function(lua_State* L, const char* name) {
+  if (lua::raw_get_global(L, name) == LUA_TFUNCTION) return lua::Ref::pop(L);
+  lua_pop(L, 1);
+  return {};
+}
+
+// Shows a failure of a reload or reset in the overlay; always printed, even
+// when the same text is already shown, since it comes from a new attempt.
+void show_failure(Session& s, std::string text) {
+  msg::err("{}", text);
+  s.last_error = std::move(text);
+}
+
+// The entry script again, in the same state: globals stay, project modules
+// are required afresh, _update and _draw are whatever the new code defines.
+// After a failure the previous callbacks go on running.
+void reload_scripts(Session& s) {
+  const vfs::MTime newest = s.vfs->freshest_lua_mtime();
+  if (!newest || newest == s.lua_mtime) return;
+  s.lua_mtime = newest;
+  lua_State* L = s.L();
+  if (Status st = assets::clear_user_modules(L, *s.vfs); !st) msg::err("clear_user_modules: {}", st.error().display());
+  if (Status st = assets::load_script(L, *s.vfs); !st) return show_failure(s, "reload: " + st.error().display());
+  msg::info("reloaded {} & required dependents", s.vfs->script_name());
+  s.update_fn = global_function(L, "_update");
+  s.draw_fn = global_function(L, "_draw");
+  s.last_error.reset();
+}
+
+// A missing or broken sheet leaves the game without one until the file changes again.
+void reload_sprites(Session& s) {
+  const vfs::MTime now = s.vfs->sprites_mtime();
+  if (now == s.sprites_mtime) return;
+  s.sprites_mtime = now;
+  gpu::Texture fresh;
+  if (auto png = s.vfs->read_sprites()) fresh = sprites::load_texture(*png);
+  s.sprites = std::move(fresh);  // the old texture goes once the new one exists
+  msg::info("reloaded sprites.png");
+}
+
+// Without an audio device there is nothing to reload.
+void reload_audio(Session& s) {
+  if (!s.audio) return;
+  if (s.sfx.reload_if_changed(*s.audio, *s.vfs)) msg::info("reloaded sfx ({} sound(s))", s.sfx.size());
+  if (s.music->reload_if_changed(*s.audio, *s.vfs)) msg::info("reloaded music ({} track(s))", s.music->size());
+}
+
+}  // namespace
+
+void check_files(Session& s) {
+  if (!s.live) return;
+  reload_scripts(s);
+  reload_sprites(s);
+  reload_audio(s);
+  if (s.shader->reload_if_changed(*s.vfs)) msg::info("reloaded shader");
+}
+
+void reset(Session& s) {
+  lua_State* L = s.L();
+  lua::StackGuard guard(L);
+  if (lua::raw_get_global(L, "_init") != LUA_TFUNCTION) return;
+  if (Status st = lua::pcall(L, 0, 0); !st) return show_failure(s, "_init: " + st.error().display());
+  msg::info("reset");
+  s.last_error.reset();
+}
+
+bool reset_keys_pressed() {
+  if (IsKeyPressed(KEY_F5)) return true;
+  const bool ctrl = IsKeyDown(KEY_LEFT_CONTROL) || IsKeyDown(KEY_RIGHT_CONTROL) || IsKeyDown(KEY_CAPS_LOCK);
+  const bool cmd = IsKeyDown(KEY_LEFT_SUPER) || IsKeyDown(KEY_RIGHT_SUPER);
+  if (IsKeyPressed(KEY_R) && (ctrl || cmd)) return true;
+  // The chord also completes when the modifier is the last key down; Caps Lock only holds.
+  const bool modifier_pressed = IsKeyPressed(KEY_LEFT_CONTROL) || IsKeyPressed(KEY_RIGHT_CONTROL) ||
+                                IsKeyPressed(KEY_LEFT_SUPER) || IsKeyPressed(KEY_RIGHT_SUPER);
+  return modifier_pressed && IsKeyDown(KEY_R);
+}
+
+void remember_lua_time(Session& s) {
+  if (s.live) s.lua_mtime = s.vfs->freshest_lua_mtime();
+}
+
+void reload_and_reset(Session& s) {
+  check_files(s);
+  if (reset_keys_pressed()) reset(s);
+}
+
+}  // namespace reload
