@@ -15,8 +15,11 @@
 #include "gfx/font_lua.hpp"
 #include "gfx/sprites.hpp"
 #include "input/input_lua.hpp"
+#include "input/keymap_file.hpp"
+#include "input/settings_file.hpp"
 #include "project/save_lua.hpp"
 #include "script/api.hpp"
+#include "session/effects_lua.hpp"
 #include "session/render.hpp"
 #include "session/state.hpp"
 
@@ -52,6 +55,17 @@ Status open_window(Session& s) {
   if (!opened) return opened.error();
   s.window.emplace(std::move(*opened));
   return {};
+}
+
+// What the player chose for this game: volumes, fullscreen, keys. Never fails.
+void load_player_choices(Session& s) {
+  s.settings = settings::load(*s.game_id);
+  s.keymap = keymap::load(*s.game_id);
+}
+
+// Before the first frame, so a fullscreen game never shows its window first.
+void apply_fullscreen_setting(const Session& s) {
+  if (s.settings.fullscreen) ToggleBorderlessWindowed();
 }
 
 // Without a device the game runs silent, over empty libraries.
@@ -91,8 +105,10 @@ Result<std::unique_ptr<Session>> start(vfs::VfsHandle vfs, bool dev) {
   api::record_err("initial load", assets::load_script(L, *s->vfs), s->last_error);
   s->config = config::Config::read_from_lua(L, &s->last_error);
   resolve_identity(*s);
+  load_player_choices(*s);
 
   if (auto st = open_window(*s); !st) return st.error();
+  apply_fullscreen_setting(*s);
   s->target = gpu::RenderTarget(
       LoadRenderTexture(static_cast<int>(s->config.game_width), static_cast<int>(s->config.game_height)));
   if (!s->target) return Error::message("creating the render target failed");
@@ -113,6 +129,8 @@ Result<std::unique_ptr<Session>> start(vfs::VfsHandle vfs, bool dev) {
 
   open_audio(*s);
   if (auto st = with_context("registering music.* API", music::register_music_api(L, s->music)); !st)
+    return st.error();
+  if (auto st = with_context("registering effect.* API", effects::register_effect_api(L, s->effects)); !st)
     return st.error();
 
   {
