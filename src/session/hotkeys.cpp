@@ -3,6 +3,7 @@
 #include <raylib.h>
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "base/msg.hpp"
 #include "input/settings_file.hpp"
@@ -20,8 +21,21 @@ float mute_toggle_volume(const settings::Settings& s) {
   return (s.music_volume > 0 || s.sfx_volume > 0) ? 0.0f : kMuteRestoreVolume;
 }
 
-bool chord(const ChordKeys& k) {
-  return (k.letter_pressed && k.modifier_held) || (k.ctrl_or_cmd_pressed && k.letter_down);
+bool chord(int letter, const Keyboard& keys) {
+  auto any_down = [&](std::initializer_list<int> ks) {
+    for (int k : ks)
+      if (keys.down(k)) return true;
+    return false;
+  };
+  auto any_pressed = [&](std::initializer_list<int> ks) {
+    for (int k : ks)
+      if (keys.pressed(k)) return true;
+    return false;
+  };
+  const bool modifier_held =
+      any_down({KEY_LEFT_CONTROL, KEY_RIGHT_CONTROL, KEY_CAPS_LOCK, KEY_LEFT_SUPER, KEY_RIGHT_SUPER});
+  const bool ctrl_or_cmd_pressed = any_pressed({KEY_LEFT_CONTROL, KEY_RIGHT_CONTROL, KEY_LEFT_SUPER, KEY_RIGHT_SUPER});
+  return (keys.pressed(letter) && modifier_held) || (ctrl_or_cmd_pressed && keys.down(letter));
 }
 
 }  // namespace hotkeys
@@ -33,16 +47,8 @@ namespace {
 bool either_down(int a, int b) { return IsKeyDown(a) || IsKeyDown(b); }
 bool shift_down() { return either_down(KEY_LEFT_SHIFT, KEY_RIGHT_SHIFT); }
 
-// Ctrl counts with Caps Lock held too; Cmd is either Super key.
 bool chord_pressed(int letter) {
-  hotkeys::ChordKeys k;
-  k.letter_pressed = IsKeyPressed(letter);
-  k.letter_down = IsKeyDown(letter);
-  k.modifier_held = either_down(KEY_LEFT_CONTROL, KEY_RIGHT_CONTROL) || IsKeyDown(KEY_CAPS_LOCK) ||
-                    either_down(KEY_LEFT_SUPER, KEY_RIGHT_SUPER);
-  k.ctrl_or_cmd_pressed = IsKeyPressed(KEY_LEFT_CONTROL) || IsKeyPressed(KEY_RIGHT_CONTROL) ||
-                          IsKeyPressed(KEY_LEFT_SUPER) || IsKeyPressed(KEY_RIGHT_SUPER);
-  return hotkeys::chord(k);
+  return hotkeys::chord(letter, {[](int k) { return IsKeyDown(k); }, [](int k) { return IsKeyPressed(k); }});
 }
 
 // A failed write keeps the new values for this session.

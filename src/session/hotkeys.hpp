@@ -28,16 +28,16 @@ namespace hotkeys {
 // The volume both take when a mute is toggled: 0 while either is above 0, else 0.8.
 float mute_toggle_volume(const settings::Settings& s);
 
-// The keys of one chord (a letter with Ctrl or Cmd) as read this frame.
-struct ChordKeys {
-  bool letter_pressed = false;  // the letter went down this frame
-  bool letter_down = false;
-  bool modifier_held = false;        // a Control key, Caps Lock or a Super key is down
-  bool ctrl_or_cmd_pressed = false;  // a Control or Super key went down this frame (not Caps Lock)
+// Which keys are down and which went down this frame (raylib key codes).
+struct Keyboard {
+  bool (*down)(int key);
+  bool (*pressed)(int key);
 };
 
-// A chord counts in the frame its last key goes down: the letter while a
-// modifier is held, or Ctrl/Cmd while the letter is already down.
-bool chord(const ChordKeys& k);
+// Whether the chord of `letter` with Ctrl or Cmd counts this frame. Ctrl is
+// either Control key or Caps Lock held; Cmd either Super key. The chord counts
+// in the frame its last key goes down: the letter while a modifier is held, or
+// a Control or Super key (not Caps Lock) while the letter is already down.
+bool chord(int letter, const Keyboard& keys);
 
 }  // namespace hotkeys
