@@ -53,6 +53,10 @@ TEST_F(HotkeyGame, ShiftMMutesAndRestoresBothVolumesAndRemembersThem) {
 
 TEST_F(HotkeyGame, ShiftEscapeQuitsInDevOnlyAndEscapeAloneNever) {
   auto dev = run("dev", "quit");
+  // The game ended with both keys down: release them on the shared display.
+  ProcessOptions x;
+  x.env = display_env();
+  (void)run_process({"xdotool", "keyup", "shift+Escape"}, x);
   EXPECT_EQ(dev.status, 0) << dev.err;
   EXPECT_EQ(out(), "escape: running\n");
 
