@@ -1,11 +1,16 @@
 // One frame of a running game: a flat list of named steps, in the order the
 // game sees their effects.
 #include <raylib.h>
+#include <rlgl.h>
+
+#include <optional>
 
 #include "audio/sound_lua.hpp"
 #include "gfx/gfx.hpp"
 #include "gfx/gfx_lua.hpp"
 #include "script/api.hpp"
+#include "session/effects.hpp"
+#include "session/hotkeys.hpp"
 #include "session/overlay.hpp"
 #include "session/reload.hpp"
 #include "session/state.hpp"
@@ -30,7 +35,30 @@ void run_update(Session& s, double dt) {
   api::record_err("_update", scope.call(s.update_fn, dt), s.last_error);
 }
 
+// The pause menu, once part of the engine, answers this; until then a game never pauses.
+bool paused(const Session&) { return false; }
+
+// Effect timers decay in real time; a hitstop skips _update, slow motion scales its dt.
+void update_world(Session& s, double dt) {
+  const effects::UpdateStep step = effects::advance(*s.effects, static_cast<float>(dt), paused(s));
+  if (step.call_update) run_update(s, step.dt);
+}
+
+// Over the whole game image, after _draw and under the FPS overlay, so captures
+// show it. Drawn with "over" alpha so the target itself stays opaque: the plain
+// blend would also thin the target's alpha and darken the presented image.
+void draw_flash(const Session& s, const std::optional<Color>& colour) {
+  if (!colour) return;
+  rlSetBlendFactorsSeparate(RL_SRC_ALPHA, RL_ONE_MINUS_SRC_ALPHA, RL_ONE, RL_ONE_MINUS_SRC_ALPHA, RL_FUNC_ADD,
+                            RL_FUNC_ADD);
+  BeginBlendMode(BLEND_CUSTOM_SEPARATE);
+  DrawRectangle(0, 0, static_cast<int>(s.config.game_width), static_cast<int>(s.config.game_height), *colour);
+  EndBlendMode();
+}
+
 void run_draw(Session& s, int fps, double dt) {
+  // Read before _draw: a flash the draw requests shows from the next frame.
+  const std::optional<Color> flash = effects::flash_fill(*s.effects);
   BeginTextureMode(s.target.get());
   if (s.draw_fn.valid()) {
     api::Scope scope(s.L());
@@ -38,12 +66,9 @@ void run_draw(Session& s, int fps, double dt) {
     (void)sfx::bind_play(scope, s.sfx);
     api::record_err("_draw", scope.call(s.draw_fn, dt), s.last_error);
   }
+  draw_flash(s, flash);
   if (s.show_fps) overlay::draw_fps(s.font.get(), fps);
   EndTextureMode();
-}
-
-void hotkeys(Session& s) {
-  if (IsKeyPressed(KEY_GRAVE)) s.show_fps = !s.show_fps;
 }
 
 }  // namespace
@@ -56,19 +81,20 @@ void sample_input(Session& s) {
 
 void frame(Session& s) {
   s.probe.poll();
-  reload::reload_and_reset(s);
-  hotkeys(s);
+  reload::check_files(s);
+  answer_hotkeys(s);
   const double dt = GetFrameTime();
+  if (s.quit) return;
   const int fps = GetFPS();
   sample_input(s);
   s.cursor->apply();
   s.elapsed += dt;
   set_engine_field(s.L(), "elapsed", s.elapsed);
   s.music->update();
-  run_update(s, dt);
+  update_world(s, dt);
   run_draw(s, fps, dt);
   s.shader->apply_pending(*s.vfs);
-  present(s);
+  present(s, effects::shake_offset(*s.effects, paused(s)));
 }
 
 }  // namespace session

@@ -2,23 +2,38 @@
 // over the window rather than into the game.
 #include <raylib.h>
 
+#include "gfx/palette.hpp"
+#include "session/effects.hpp"
 #include "session/overlay.hpp"
 #include "session/render.hpp"
 #include "session/state.hpp"
 
 namespace session {
 
-void present(Session& s) {
+namespace {
+
+// Under a shaken image the uncovered edges show the game's background, not the bars.
+void draw_shake_backdrop(const Session& s, const render::Placement& p, effects::Offset shake) {
+  if (shake.zero()) return;
+  DrawRectangle(static_cast<int>(p.centre_x - p.dest_w / 2), static_cast<int>(p.centre_y - p.dest_h / 2),
+                static_cast<int>(p.dest_w), static_cast<int>(p.dest_h), palette::color(s.clear_color));
+}
+
+}  // namespace
+
+void present(Session& s, effects::Offset shake) {
   const int W = GetRenderWidth();
   const int H = GetRenderHeight();
   const float w = s.config.game_width, h = s.config.game_height;
   const auto p = render::place(W, H, w, h, s.config.pixel_perfect);
   BeginDrawing();
   ClearBackground(BLACK);
+  draw_shake_backdrop(s, p, shake);
   // The post-process shader works at window resolution, on this draw only.
   const Shader* program = s.shader->active_shader();
   if (program) BeginShaderMode(*program);
-  DrawTexturePro(s.target->texture, Rectangle{0, 0, w, -h}, Rectangle{p.centre_x, p.centre_y, p.dest_w, p.dest_h},
+  DrawTexturePro(s.target->texture, Rectangle{0, 0, w, -h},
+                 Rectangle{p.centre_x + shake.dx * p.scale, p.centre_y + shake.dy * p.scale, p.dest_w, p.dest_h},
                  Vector2{p.dest_w / 2, p.dest_h / 2}, 0, WHITE);
   if (program) EndShaderMode();
   if (s.last_error) overlay::draw(s.font.get(), *s.last_error, W, H);

@@ -89,24 +89,8 @@ void reset(Session& s) {
   s.last_error.reset();
 }
 
-bool reset_keys_pressed() {
-  if (IsKeyPressed(KEY_F5)) return true;
-  const bool ctrl = IsKeyDown(KEY_LEFT_CONTROL) || IsKeyDown(KEY_RIGHT_CONTROL) || IsKeyDown(KEY_CAPS_LOCK);
-  const bool cmd = IsKeyDown(KEY_LEFT_SUPER) || IsKeyDown(KEY_RIGHT_SUPER);
-  if (IsKeyPressed(KEY_R) && (ctrl || cmd)) return true;
-  // The chord also completes when the modifier is the last key down; Caps Lock only holds.
-  const bool modifier_pressed = IsKeyPressed(KEY_LEFT_CONTROL) || IsKeyPressed(KEY_RIGHT_CONTROL) ||
-                                IsKeyPressed(KEY_LEFT_SUPER) || IsKeyPressed(KEY_RIGHT_SUPER);
-  return modifier_pressed && IsKeyDown(KEY_R);
-}
-
 void remember_lua_time(Session& s) {
   if (s.live) s.lua_mtime = s.vfs->freshest_lua_mtime();
-}
-
-void reload_and_reset(Session& s) {
-  check_files(s);
-  if (reset_keys_pressed()) reset(s);
 }
 
 }  // namespace reload

@@ -20,9 +20,12 @@
 #include "gfx/shader_lua.hpp"
 #include "gfx/sprites.hpp"
 #include "input/input_lua.hpp"
+#include "input/keymap_file.hpp"
+#include "input/settings_file.hpp"
 #include "platform/library_log.hpp"
 #include "project/save_lua.hpp"
 #include "script/api.hpp"
+#include "session/effects_lua.hpp"
 #include "session/reload.hpp"
 #include "session/render.hpp"
 #include "session/state.hpp"
@@ -75,6 +78,17 @@ Result<gpu::RenderTarget> create_render_target(render::PixelSize px) {
   return Error::message(fmt::format("creating the {}x{} render target failed: {}", px.w, px.h, why));
 }
 
+// What the player chose for this game: volumes, fullscreen, keys. Never fails.
+void load_player_choices(Session& s) {
+  s.settings = settings::load(*s.game_id);
+  s.keymap = keymap::load(*s.game_id);
+}
+
+// Before the first frame, so a fullscreen game never shows its window first.
+void apply_fullscreen_setting(const Session& s) {
+  if (s.settings.fullscreen) ToggleBorderlessWindowed();
+}
+
 // Without a device the game runs silent, over empty libraries.
 void open_audio(Session& s) {
   auto device = sound::AudioDevice::open();
@@ -113,6 +127,7 @@ Result<std::unique_ptr<Session>> start(vfs::VfsHandle vfs, bool dev) {
   api::record_err("initial load", assets::load_script(L, *s->vfs), s->last_error);
   s->config = config::Config::read_from_lua(L, &s->last_error);
   resolve_identity(*s);
+  load_player_choices(*s);
 
   // Sizes no render target can have stop here, before any becomes an int.
   const auto px = render::game_pixels(s->config.game_width, s->config.game_height);
@@ -123,6 +138,7 @@ Result<std::unique_ptr<Session>> start(vfs::VfsHandle vfs, bool dev) {
   }
   if (auto st = open_window(*s, *px); !st) return st.error();
   icon::apply_for_game(s->config, *s->vfs);
+  apply_fullscreen_setting(*s);
   auto target = create_render_target(*px);
   if (!target) return target.error();
   s->target = std::move(*target);
@@ -146,6 +162,8 @@ Result<std::unique_ptr<Session>> start(vfs::VfsHandle vfs, bool dev) {
   if (auto st = with_context("registering music.* API", music::register_music_api(L, s->music)); !st)
     return st.error();
   if (auto st = with_context("registering gfx.shader_* API", shader::register_shader_api(L, s->shader)); !st)
+    return st.error();
+  if (auto st = with_context("registering effect.* API", effects::register_effect_api(L, s->effects)); !st)
     return st.error();
 
   {

@@ -26,6 +26,7 @@
 #include "script/assets.hpp"
 #include "script/config.hpp"
 #include "script/lua_bind.hpp"
+#include "session/effects.hpp"
 #include "session/window.hpp"
 
 namespace session {
@@ -63,6 +64,9 @@ struct Session {
   // shared with gfx.shader_set and gfx.shader_uniform.
   std::shared_ptr<shader::ShaderManager> shader = std::make_shared<shader::ShaderManager>();
 
+  // Shared with the effect.* functions; lives for the whole session.
+  std::shared_ptr<effects::EffectState> effects = std::make_shared<effects::EffectState>();
+
   std::optional<std::string> last_error;
   std::int32_t clear_color = 0;
   bool show_fps = false;
@@ -91,8 +95,9 @@ void frame(Session& s);
 // One snapshot of the devices that every input.* call of the frame answers from.
 void sample_input(Session& s);
 
-// Draws the render target into the window, then the overlays on top.
-void present(Session& s);
+// Draws the render target into the window, moved by the screen shake (in
+// game pixels), then the overlays on top.
+void present(Session& s, effects::Offset shake);
 
 // Nothing happens when the script replaced `pomki` with something else.
 void set_engine_field(lua_State* L, const char* field, auto value) {

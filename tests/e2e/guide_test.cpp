@@ -26,9 +26,7 @@ namespace {
 // Declared by the stub and described by the guide, but not built into this
 // engine yet. Remove a name as soon as the engine provides it (the stub test
 // fails until then).
-const std::set<std::string> kNotYetBuilt = {
-    "effect.hitstop", "effect.screen_shake", "effect.flash",       "effect.slow_mo",
-};
+const std::set<std::string> kNotYetBuilt = {};
 
 // The guide and stub exactly as `pomki init` writes them.
 struct Scaffold {

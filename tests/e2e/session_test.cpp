@@ -117,3 +117,23 @@ TEST(Session, WithoutADisplayStopsWithOneMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Session, ScreenEffectsReachUpdateAndTheWindow) {
+  TempDir dir;
+  dir.write("effects/main.lua", read_fixture("effects/main.lua"));
+  auto opts = game_options(dir);
+  opts.env["POMKI_TEST_TITLE"] = "effects";
+  auto r = run_pomki({"run", "effects"}, opts);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(dir.path() / "out.txt"),
+            "hitstop: resumed after true, drawn meanwhile true\n"
+            "slow: back to full speed\n"
+            // Half-way through, the flash shows half its colour over the black game.
+            "flash: half white\n"
+            // The shaken image uncovers the game's background colour, never the black bars.
+            "shake: black corners 0, moved in true\n");
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+#include "session/hotkeys.hpp"
+
+#include <raylib.h>
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "base/msg.hpp"
+#include "input/settings_file.hpp"
+#include "session/reload.hpp"
+#include "session/state.hpp"
+
+namespace hotkeys {
+
+namespace {
+
+constexpr float kMuteRestoreVolume = 0.8f;
+
+}  // namespace
+
+float mute_toggle_volume(const settings::Settings& s) {
+  return (s.music_volume > 0 || s.sfx_volume > 0) ? 0.0f : kMuteRestoreVolume;
+}
+
+bool chord(int letter, const Keyboard& keys) {
+  auto any_down = [&](std::initializer_list<int> ks) {
+    for (int k : ks)
+      if (keys.down(k)) return true;
+    return false;
+  };
+  auto any_pressed = [&](std::initializer_list<int> ks) {
+    for (int k : ks)
+      if (keys.pressed(k)) return true;
+    return false;
+  };
+  const bool modifier_held =
+      any_down({KEY_LEFT_CONTROL, KEY_RIGHT_CONTROL, KEY_CAPS_LOCK, KEY_LEFT_SUPER, KEY_RIGHT_SUPER});
+  const bool ctrl_or_cmd_pressed = any_pressed({KEY_LEFT_CONTROL, KEY_RIGHT_CONTROL, KEY_LEFT_SUPER, KEY_RIGHT_SUPER});
+  return (keys.pressed(letter) && modifier_held) || (ctrl_or_cmd_pressed && keys.down(letter));
+}
+
+}  // namespace hotkeys
+
+namespace session {
+
+namespace {
+
+bool either_down(int a, int b) { return IsKeyDown(a) || IsKeyDown(b); }
+bool shift_down() { return either_down(KEY_LEFT_SHIFT, KEY_RIGHT_SHIFT); }
+
+bool chord_pressed(int letter) {
+  return hotkeys::chord(letter, {[](int k) { return IsKeyDown(k); }, [](int k) { return IsKeyPressed(k); }});
+}
+
+// A failed write keeps the new values for this session.
+void write_settings(const Session& s) {
+  if (auto st = settings::write(*s.game_id, s.settings); !st) msg::err("settings write failed: {}", st.error().display());
+}
+
+}  // namespace
+
+void toggle_fullscreen(Session& s) {
+  ToggleBorderlessWindowed();
+  s.settings.fullscreen = !s.settings.fullscreen;
+  write_settings(s);
+}
+
+void toggle_mute(Session& s) {
+  const float v = hotkeys::mute_toggle_volume(s.settings);
+  s.settings.music_volume = v;
+  s.settings.sfx_volume = v;
+  s.music->set_volume(v);
+  s.sfx.set_volume(std::clamp(v, 0.0f, 1.0f));
+  write_settings(s);
+  msg::err("music: {:.2f}, sfx: {:.2f}", s.settings.music_volume, s.settings.sfx_volume);
+}
+
+// Recording and screenshots belong to the capture module; until it is part of
+// the engine these keys are answered and nothing is captured.
+void toggle_recording(Session&) {}
+void save_screenshot(Session&) {}
+
+void answer_hotkeys(Session& s) {
+  if (IsKeyPressed(KEY_ENTER) && either_down(KEY_LEFT_ALT, KEY_RIGHT_ALT)) toggle_fullscreen(s);
+  if (IsKeyPressed(KEY_GRAVE)) s.show_fps = !s.show_fps;
+  if (IsKeyPressed(KEY_F5) || chord_pressed(KEY_R)) reload::reset(s);
+  if (s.dev && IsKeyPressed(KEY_ESCAPE) && shift_down()) s.quit = true;
+  if (s.audio && IsKeyPressed(KEY_M) && shift_down()) toggle_mute(s);
+  if (IsKeyPressed(KEY_F9) || chord_pressed(KEY_G)) toggle_recording(s);
+  if (IsKeyPressed(KEY_F8) || chord_pressed(KEY_F)) save_screenshot(s);
+}
+
+}  // namespace session

@@ -1,0 +1,43 @@
+// The keyboard shortcuts every running game answers, whatever its own code
+// does: fullscreen, the FPS overlay, reset, quit in development, mute, GIF recording
+// and screenshots. Checked once per frame, also while the pause menu is open.
+#pragma once
+
+#include "input/settings.hpp"
+
+namespace session {
+
+struct Session;
+
+// Every hot key of this frame, in a fixed order.
+void answer_hotkeys(Session& s);
+
+// Alt+Enter: borderless windowed fullscreen on or off, remembered in the settings.
+void toggle_fullscreen(Session& s);
+// Shift+M: both volumes to 0, or back to 0.8 when both already are 0.
+void toggle_mute(Session& s);
+// F9 and Ctrl/Cmd+G: start or stop a GIF recording of the render target.
+void toggle_recording(Session& s);
+// F8 and Ctrl/Cmd+F: a PNG screenshot of the render target.
+void save_screenshot(Session& s);
+
+}  // namespace session
+
+namespace hotkeys {
+
+// The volume both take when a mute is toggled: 0 while either is above 0, else 0.8.
+float mute_toggle_volume(const settings::Settings& s);
+
+// Which keys are down and which went down this frame (raylib key codes).
+struct Keyboard {
+  bool (*down)(int key);
+  bool (*pressed)(int key);
+};
+
+// Whether the chord of `letter` with Ctrl or Cmd counts this frame. Ctrl is
+// either Control key or Caps Lock held; Cmd either Super key. The chord counts
+// in the frame its last key goes down: the letter while a modifier is held, or
+// a Control or Super key (not Caps Lock) while the letter is already down.
+bool chord(int letter, const Keyboard& keys);
+
+}  // namespace hotkeys

@@ -1,0 +1,50 @@
+#include "session/hotkeys.hpp"
+
+#include <gtest/gtest.h>
+#include <raylib.h>
+
+#include <set>
+
+namespace {
+
+// One frame's keyboard: the keys down and those that went down in it.
+std::set<int> g_down, g_pressed;
+const hotkeys::Keyboard kFake{[](int k) { return g_down.count(k) > 0; }, [](int k) { return g_pressed.count(k) > 0; }};
+
+}  // namespace
+
+TEST(Hotkeys, ChordCountsWhenItsLastKeyGoesDown) {
+  struct Case {
+    const char* what;
+    std::set<int> down, pressed;
+    bool counts;
+  };
+  const Case cases[] = {
+      {"G pressed with Left Control held", {KEY_LEFT_CONTROL, KEY_G}, {KEY_G}, true},
+      {"Left Control pressed while G is held", {KEY_LEFT_CONTROL, KEY_G}, {KEY_LEFT_CONTROL}, true},
+      {"Right Super pressed while G is held", {KEY_RIGHT_SUPER, KEY_G}, {KEY_RIGHT_SUPER}, true},
+      {"G pressed with Caps Lock held", {KEY_CAPS_LOCK, KEY_G}, {KEY_G}, true},
+      {"Caps Lock pressed while G is held", {KEY_CAPS_LOCK, KEY_G}, {KEY_CAPS_LOCK}, false},
+      {"both held, neither new", {KEY_RIGHT_CONTROL, KEY_G}, {}, false},
+      {"G alone", {KEY_G}, {KEY_G}, false},
+      {"G with Shift or Alt", {KEY_LEFT_SHIFT, KEY_LEFT_ALT, KEY_G}, {KEY_G}, false},
+      {"Control pressed without G", {KEY_LEFT_CONTROL}, {KEY_LEFT_CONTROL}, false},
+      {"Control with another letter", {KEY_LEFT_CONTROL, KEY_F}, {KEY_F}, false},
+  };
+  for (const Case& c : cases) {
+    g_down = c.down;
+    g_pressed = c.pressed;
+    EXPECT_EQ(hotkeys::chord(KEY_G, kFake), c.counts) << c.what;
+  }
+}
+
+TEST(Hotkeys, MuteGoesToZeroWhileAnyVolumeIsUpAndBackToEightTenths) {
+  struct Case {
+    float music, sfx, want;
+  };
+  const Case cases[] = {{0.8f, 0.8f, 0}, {0, 0.3f, 0}, {5, 0, 0}, {0, 0, 0.8f}, {-1, 0, 0.8f}};
+  for (const Case& c : cases) {
+    settings::Settings s{c.music, c.sfx, false};
+    EXPECT_EQ(hotkeys::mute_toggle_volume(s), c.want) << c.music << " " << c.sfx;
+  }
+}
