@@ -7,17 +7,29 @@
 
 #include "support/display.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define POMKI_TEST_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define POMKI_TEST_LSAN 1
+#endif
+#endif
+
 namespace testing_support {
 
 namespace {
 
 bool g_window_opened = false;
 
-// Closes the window once, after the last test of the program.
+// Closes the window once, after the last test of the program. Under the leak
+// checker the ending process takes it down instead: closing unloads the GL
+// driver, and what the driver still holds would then be reported as ours.
 class WindowEnvironment : public testing::Environment {
  public:
   void TearDown() override {
+#if !defined(POMKI_TEST_LSAN)
     if (g_window_opened) CloseWindow();
+#endif
   }
 };
 [[maybe_unused]] const auto* const window_env = testing::AddGlobalTestEnvironment(new WindowEnvironment);
