@@ -12,28 +12,6 @@ namespace {
 constexpr std::size_t kModuleHeaderSize = 1084;
 }  // namespace
 
-MusicLibrary::Track::Track(Track&& other) noexcept
-    : bytes_(std::move(other.bytes_)), music_(std::exchange(other.music_, Music{})) {}
-
-MusicLibrary::Track& MusicLibrary::Track::operator=(Track&& other) noexcept {
-  if (this != &other) {
-    release();
-    bytes_ = std::move(other.bytes_);
-    music_ = std::exchange(other.music_, Music{});
-  }
-  return *this;
-}
-
-MusicLibrary::Track::~Track() { release(); }
-
-void MusicLibrary::Track::release() {
-  // The stream goes first: it reads from the bytes until it is unloaded.
-  bool loaded = music_.ctxData != nullptr || music_.stream.buffer != nullptr;
-  if (loaded && sound::device_ready()) UnloadMusicStream(music_);
-  music_ = Music{};
-  bytes_.reset();
-}
-
 MusicLibrary MusicLibrary::empty() { return MusicLibrary(); }
 
 MusicLibrary MusicLibrary::load(const sound::AudioDevice&, const vfs::VirtualFs& fs) {
@@ -47,25 +25,23 @@ MusicLibrary MusicLibrary::load(const sound::AudioDevice&, const vfs::VirtualFs&
     // Held on the heap so the address raylib keeps survives every move of the track.
     auto bytes = std::make_unique<const vfs::Bytes>(std::move(*read));
     std::string type = "." + entry.extension;
-    Music music{};
+    sound::OwnedMusic music;
     // The module decoder copies a full 1084-byte header before it checks the
     // size, so a shorter file would be read past its end.
     bool too_short_module = entry.extension == "mod" && bytes->size() < kModuleHeaderSize;
     if (!too_short_module)
-      music = LoadMusicStreamFromMemory(type.c_str(), reinterpret_cast<const unsigned char*>(bytes->data()),
-                                        static_cast<int>(bytes->size()));
-    // A stream with no frames is refused as well: looping it would spin the
-    // decoder forever inside the stream update.
-    if (!IsMusicValid(music)) {
-      if (music.ctxData != nullptr) UnloadMusicStream(music);
+      music = sound::OwnedMusic(LoadMusicStreamFromMemory(
+          type.c_str(), reinterpret_cast<const unsigned char*>(bytes->data()), static_cast<int>(bytes->size())));
+    // A stream with no frames is refused as well (and released with `music`):
+    // looping it would spin the decoder forever inside the stream update.
+    if (!IsMusicValid(music.get())) {
       msg::err("failed to load music '{}.{}': {}", entry.stem, entry.extension,
                "Music's buffer data data is null. Check provided buffer data");
       continue;
     }
-    Track track(std::move(bytes), music);
-    auto it = lib.tracks_.find(entry.stem);
-    if (it == lib.tracks_.end()) lib.tracks_.emplace(entry.stem, std::move(track));
-    else it->second = std::move(track);
+    // A later entry of the same stem replaces the earlier one.
+    lib.tracks_.erase(entry.stem);
+    lib.tracks_.emplace(entry.stem, Track(std::move(bytes), std::move(music)));
   }
   lib.manifest_ = fs.music_manifest();
   return lib;
@@ -81,34 +57,34 @@ void MusicLibrary::start(std::string_view name, bool looping) {
   if (tracks_.empty()) return;
   auto it = tracks_.find(name);
   if (it == tracks_.end()) return;
-  if (Track* old = current_track()) StopMusicStream(old->music());
+  if (Track* old = current_track()) StopMusicStream(old->music.get());
   current_.reset();
-  Music& music = it->second.music();
-  music.looping = looping;
-  PlayMusicStream(music);
+  sound::OwnedMusic& music = it->second.music;
+  music->looping = looping;
+  PlayMusicStream(music.get());
   current_ = it->first;
 }
 
 void MusicLibrary::stop() {
-  if (Track* track = current_track()) StopMusicStream(track->music());
+  if (Track* track = current_track()) StopMusicStream(track->music.get());
   current_.reset();
 }
 
 void MusicLibrary::pause() {
-  if (Track* track = current_track()) PauseMusicStream(track->music());
+  if (Track* track = current_track()) PauseMusicStream(track->music.get());
 }
 
 void MusicLibrary::resume() {
-  if (Track* track = current_track()) ResumeMusicStream(track->music());
+  if (Track* track = current_track()) ResumeMusicStream(track->music.get());
 }
 
 void MusicLibrary::update() {
-  if (Track* track = current_track()) UpdateMusicStream(track->music());
+  if (Track* track = current_track()) UpdateMusicStream(track->music.get());
 }
 
 void MusicLibrary::set_volume(float v) {
   volume_ = sound::clamp_volume(v);
-  for (auto& [name, track] : tracks_) SetMusicVolume(track.music(), volume_);
+  for (auto& [name, track] : tracks_) SetMusicVolume(track.music.get(), volume_);
 }
 
 bool MusicLibrary::reload_if_changed(const sound::AudioDevice& device, const vfs::VirtualFs& fs) {
@@ -123,7 +99,7 @@ bool MusicLibrary::reload_if_changed(const sound::AudioDevice& device, const vfs
 bool MusicLibrary::is_playing() const {
   if (!current_) return false;
   auto it = tracks_.find(*current_);
-  return it != tracks_.end() && IsMusicStreamPlaying(it->second.music());
+  return it != tracks_.end() && IsMusicStreamPlaying(it->second.music.get());
 }
 
 bool MusicLibrary::contains(std::string_view name) const { return tracks_.find(name) != tracks_.end(); }
@@ -132,7 +108,7 @@ std::vector<std::string> MusicLibrary::names() const { return sound::keys_of(tra
 
 const Music* MusicLibrary::find(std::string_view name) const {
   auto it = tracks_.find(name);
-  return it == tracks_.end() ? nullptr : &it->second.music();
+  return it == tracks_.end() ? nullptr : &it->second.music.get();
 }
 
 }  // namespace music

@@ -65,20 +65,16 @@ class MusicLibrary {
 
  private:
   // One stream and the encoded bytes it reads from: raylib keeps pointing
-  // into them, so they live exactly as long as the stream.
-  class Track {
-   public:
-    Track(std::unique_ptr<const vfs::Bytes> bytes, Music music) : bytes_(std::move(bytes)), music_(music) {}
-    Track(Track&& other) noexcept;
-    Track& operator=(Track&& other) noexcept;
-    ~Track();
-    Music& music() { return music_; }
-    const Music& music() const { return music_; }
+  // into them, so they live exactly as long as the stream. Members go in
+  // reverse order, the stream first; a track is replaced by erasing it, never
+  // by assignment, which would free the bytes under the old stream.
+  struct Track {
+    Track(std::unique_ptr<const vfs::Bytes> b, sound::OwnedMusic m) : bytes(std::move(b)), music(std::move(m)) {}
+    Track(Track&&) noexcept = default;
+    Track& operator=(Track&&) = delete;
 
-   private:
-    void release();
-    std::unique_ptr<const vfs::Bytes> bytes_;
-    Music music_{};
+    std::unique_ptr<const vfs::Bytes> bytes;
+    sound::OwnedMusic music;
   };
 
   MusicLibrary() = default;

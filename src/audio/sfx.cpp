@@ -27,54 +27,26 @@ SfxLibrary SfxLibrary::load(const sound::AudioDevice&, const vfs::VirtualFs& fs)
       msg::err("failed to decode sfx '{}': {}", stem, "Wave data is null. Check provided buffer data");
       continue;
     }
-    Sound sound = LoadSoundFromWave(wave);
+    sound::OwnedSound sound(LoadSoundFromWave(wave));
     UnloadWave(wave);
-    if (sound.stream.buffer == nullptr) {
+    if (!sound) {
       msg::err("failed to create sfx '{}': {}", stem, "failed to load sound from wave");
       continue;
     }
-    auto [it, inserted] = lib.sounds_.try_emplace(stem, sound);
-    if (!inserted) {
-      UnloadSound(it->second);
-      it->second = sound;
-    }
+    lib.sounds_.insert_or_assign(stem, std::move(sound));
   }
   lib.manifest_ = fs.sfx_manifest();
   return lib;
 }
 
-SfxLibrary::SfxLibrary(SfxLibrary&& other) noexcept
-    : sounds_(std::move(other.sounds_)), manifest_(std::move(other.manifest_)), volume_(other.volume_) {
-  other.sounds_.clear();
-}
-
-SfxLibrary& SfxLibrary::operator=(SfxLibrary&& other) noexcept {
-  if (this != &other) {
-    unload_all();
-    sounds_ = std::move(other.sounds_);
-    other.sounds_.clear();
-    manifest_ = std::move(other.manifest_);
-    volume_ = other.volume_;
-  }
-  return *this;
-}
-
-SfxLibrary::~SfxLibrary() { unload_all(); }
-
-void SfxLibrary::unload_all() {
-  if (sound::device_ready())
-    for (auto& [name, sound] : sounds_) UnloadSound(sound);
-  sounds_.clear();
-}
-
 void SfxLibrary::play(std::string_view name) {
   auto it = sounds_.find(name);
-  if (it != sounds_.end()) PlaySound(it->second);
+  if (it != sounds_.end()) PlaySound(it->second.get());
 }
 
 void SfxLibrary::set_volume(float v) {
   volume_ = sound::clamp_volume(v);
-  for (auto& [name, sound] : sounds_) SetSoundVolume(sound, volume_);
+  for (auto& [name, sound] : sounds_) SetSoundVolume(sound.get(), volume_);
 }
 
 bool SfxLibrary::reload_if_changed(const sound::AudioDevice& device, const vfs::VirtualFs& fs) {
@@ -91,7 +63,7 @@ std::vector<std::string> SfxLibrary::names() const { return sound::keys_of(sound
 
 const Sound* SfxLibrary::find(std::string_view name) const {
   auto it = sounds_.find(name);
-  return it == sounds_.end() ? nullptr : &it->second;
+  return it == sounds_.end() ? nullptr : &it->second.get();
 }
 
 }  // namespace sfx

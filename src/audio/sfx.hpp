@@ -25,11 +25,11 @@ class SfxLibrary {
   // Every listed stem that decodes as WAV; others are reported and left out.
   static SfxLibrary load(const sound::AudioDevice& device, const vfs::VirtualFs& fs);
 
-  SfxLibrary(SfxLibrary&& other) noexcept;
-  SfxLibrary& operator=(SfxLibrary&& other) noexcept;
+  SfxLibrary(SfxLibrary&&) noexcept = default;
+  SfxLibrary& operator=(SfxLibrary&&) noexcept = default;
   SfxLibrary(const SfxLibrary&) = delete;
   SfxLibrary& operator=(const SfxLibrary&) = delete;
-  ~SfxLibrary();
+  ~SfxLibrary() = default;
 
   // Plays the sound from its start (restarting it if it plays); unknown names do nothing.
   void play(std::string_view name);
@@ -51,9 +51,8 @@ class SfxLibrary {
 
  private:
   SfxLibrary() = default;
-  void unload_all();
 
-  std::map<std::string, Sound, std::less<>> sounds_;
+  std::map<std::string, sound::OwnedSound, std::less<>> sounds_;
   Manifest manifest_;
   float volume_ = 1.0f;
 };

@@ -1,10 +1,13 @@
 // The audio device and what the sound and music libraries share.
 #pragma once
 
+#include <raylib.h>
+
 #include <string>
 #include <vector>
 
 #include "base/error.hpp"
+#include "base/owned.hpp"
 
 namespace sound {
 
@@ -32,6 +35,23 @@ class AudioDevice {
 // lock is gone, so libraries dropped later leave their objects to the
 // ending process instead.
 bool device_ready();
+
+// Owned sounds and music streams. A value released after the device has
+// closed is left to the ending process (see device_ready).
+struct ReleaseSound {
+  void operator()(Sound& s) const {
+    if (device_ready()) UnloadSound(s);
+  }
+  static bool holds(const Sound& s) { return s.stream.buffer != nullptr; }
+};
+struct ReleaseMusic {
+  void operator()(Music& m) const {
+    if (device_ready()) UnloadMusicStream(m);
+  }
+  static bool holds(const Music& m) { return m.ctxData != nullptr || m.stream.buffer != nullptr; }
+};
+using OwnedSound = owned::Handle<Sound, ReleaseSound>;
+using OwnedMusic = owned::Handle<Music, ReleaseMusic>;
 
 // Volumes live in 0..1. NaN counts as silence, so no stream is ever handed a
 // value the mixer cannot use.

@@ -2,11 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
-#include <cerrno>
 
+#include "base/files.hpp"
 #include "base/utf8.hpp"
 
 namespace fs = std::filesystem;
@@ -14,28 +13,14 @@ namespace fs = std::filesystem;
 namespace disk {
 
 std::optional<std::string> read_whole(const fs::path& path, std::error_code& ec) {
-  ec.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    ec.assign(errno, std::generic_category());
-    return std::nullopt;
-  }
+  files::Fd fd = files::Fd::open(path, O_RDONLY, 0, ec);
+  if (!fd) return std::nullopt;
   std::string bytes;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
   std::array<char, 65536> buf;
-  while (true) {
-    const ssize_t n = ::read(fd, buf.data(), buf.size());
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ec.assign(errno, std::generic_category());
-      ::close(fd);
-      return std::nullopt;
-    }
-    bytes.append(buf.data(), static_cast<size_t>(n));
-  }
-  ::close(fd);
+  while (const size_t n = files::read_some(fd.get(), buf.data(), buf.size(), ec)) bytes.append(buf.data(), n);
+  if (ec) return std::nullopt;
   return bytes;
 }
 

@@ -29,6 +29,9 @@ class Handle {
   explicit operator bool() const { return Release::holds(value_); }
   const T& get() const { return value_; }
   const T* operator->() const { return &value_; }
+  // For the fields a library lets its caller set on a live value (a stream's
+  // looping flag); the value itself is never replaced through this.
+  T* operator->() { return &value_; }
 
   void reset() {
     if (Release::holds(value_)) Release{}(value_);

@@ -10,6 +10,7 @@
 #include "base/disk.hpp"
 #include "base/msg.hpp"
 #include "input/keymap_json.hpp"
+#include "base/files.hpp"
 #include "project/save.hpp"
 
 namespace fs = std::filesystem;
@@ -46,7 +47,7 @@ Status write(const game_id::GameId& id, const Keymap& keymap) {
   std::error_code ec;
   fs::create_directories(*dir, ec);
   if (ec) return Error::message(fmt::format("creating directory {}: {}", dir->string(), ec.message()));
-  return save::replace_file(*dir, kKeymapFile, kKeymapTmpFile, *text);
+  return files::replace_file(*dir / kKeymapFile, *text);
 }
 
 }  // namespace keymap

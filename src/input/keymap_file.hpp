@@ -8,7 +8,6 @@
 namespace keymap {
 
 inline constexpr const char* kKeymapFile = "keymap.json";
-inline constexpr const char* kKeymapTmpFile = "keymap.json.tmp";
 
 // The stored keymap; never fails. A missing file gives no overrides silently;
 // a file that cannot be read or parsed prints a warning and gives no

@@ -9,6 +9,7 @@
 
 #include "base/disk.hpp"
 #include "base/msg.hpp"
+#include "base/files.hpp"
 #include "project/save.hpp"
 
 namespace fs = std::filesystem;
@@ -45,7 +46,7 @@ Status write(const game_id::GameId& id, const Settings& s) {
   std::error_code ec;
   fs::create_directories(*dir, ec);
   if (ec) return Error::message(fmt::format("creating directory {}: {}", dir->string(), ec.message()));
-  return save::replace_file(*dir, kSettingsFile, kSettingsTmpFile, *text);
+  return files::replace_file(*dir / kSettingsFile, *text);
 }
 
 }  // namespace settings

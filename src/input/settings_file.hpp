@@ -8,7 +8,6 @@
 namespace settings {
 
 inline constexpr const char* kSettingsFile = "settings.json";
-inline constexpr const char* kSettingsTmpFile = "settings.json.tmp";
 
 // The stored settings; never fails. A missing file gives the defaults
 // silently; a file that cannot be read or parsed prints why and gives the

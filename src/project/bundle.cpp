@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/disk.hpp"
+#include "base/files.hpp"
 #include "base/utf8.hpp"
 #include "project/vfs.hpp"
 
@@ -30,27 +31,9 @@ namespace {
 
 constexpr const char* EOF_TEXT = "failed to fill whole buffer";
 
-Error os_error(int err) { return Error::message(std::error_code(err, std::system_category()).message()); }
+Error os_error(const std::error_code& ec) { return Error::message(ec.message()); }
 
 Error eof_error() { return Error::message(EOF_TEXT); }
-
-// Closes the descriptor when the scope ends.
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-  // Closes now and reports a failed close: it can carry a delayed write error.
-  Status close() {
-    const int f = fd;
-    fd = -1;
-    if (::close(f) != 0) return os_error(errno);
-    return {};
-  }
-};
 
 void put_u32(std::string& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
@@ -64,34 +47,6 @@ uint64_t get_le(std::string_view bytes) {
   uint64_t v = 0;
   for (size_t i = bytes.size(); i-- > 0;) v = (v << 8) | static_cast<unsigned char>(bytes[i]);
   return v;
-}
-
-Status write_all(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, std::min<size_t>(size, size_t{1} << 30));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return os_error(errno);
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return {};
-}
-
-// Reads up to `size` bytes at `offset`; answers how many arrived (fewer only at end of file).
-Result<size_t> pread_full(int fd, char* data, size_t size, off_t offset) {
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::pread(fd, data + done, size - done, offset + static_cast<off_t>(done));
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return os_error(errno);
-    }
-    done += static_cast<size_t>(n);
-  }
-  return done;
 }
 
 Error reading_error(const fs::path& path, const std::error_code& ec) {
@@ -157,14 +112,11 @@ class FileSource final : public Source {
 
  private:
   Status refill() {
-    begin_ = end_ = 0;
-    while (true) {
-      const ssize_t r = ::read(fd_, buf_.data(), buf_.size());
-      if (r < 0 && errno == EINTR) continue;
-      if (r < 0) return os_error(errno);
-      end_ = static_cast<size_t>(r);
-      return {};
-    }
+    std::error_code ec;
+    begin_ = 0;
+    end_ = files::read_some(fd_, buf_.data(), buf_.size(), ec);
+    if (ec) return os_error(ec);
+    return {};
   }
 
   int fd_;
@@ -339,7 +291,11 @@ Status Bundle::serialize(std::string& out) const {
 }
 
 Status Bundle::serialize(int fd) const {
-  return serialize([&](std::string_view bytes) { return write_all(fd, bytes.data(), bytes.size()); });
+  return serialize([&](std::string_view bytes) -> Status {
+    std::error_code ec;
+    if (!files::write_all(fd, bytes, ec)) return os_error(ec);
+    return {};
+  });
 }
 
 std::string Bundle::to_bytes() const {
@@ -359,16 +315,19 @@ Result<Bundle> Bundle::deserialize(std::string_view bytes) {
 }
 
 Status Bundle::write_to_path(const fs::path& path) const {
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (fd.fd < 0) return os_error(errno);
-  if (Status s = serialize(fd.fd); !s) return s;
-  return fd.close();
+  std::error_code ec;
+  files::Fd fd = files::Fd::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666, ec);
+  if (!fd) return os_error(ec);
+  if (Status s = serialize(fd.get()); !s) return s;
+  if (std::error_code closed = fd.close()) return os_error(closed);
+  return {};
 }
 
 Result<Bundle> Bundle::load_from_path(const fs::path& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.fd < 0) return os_error(errno);
-  FileSource src(fd.fd);
+  std::error_code ec;
+  files::Fd fd = files::Fd::open(path, O_RDONLY, 0, ec);
+  if (!fd) return os_error(ec);
+  FileSource src(fd.get());
   return parse(src);
 }
 
@@ -379,16 +338,18 @@ std::optional<Bundle> Bundle::load_from_current_exe() {
 }
 
 std::optional<Bundle> Bundle::load_fused(const fs::path& exe) {
-  Fd fd(::open(exe.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.fd < 0) return std::nullopt;
+  std::error_code ec;
+  files::Fd fd = files::Fd::open(exe, O_RDONLY, 0, ec);
+  if (!fd) return std::nullopt;
   struct stat st {};
-  if (::fstat(fd.fd, &st) != 0 || st.st_size < 0) return std::nullopt;
+  if (::fstat(fd.get(), &st) != 0 || st.st_size < 0) return std::nullopt;
   const uint64_t file_size = static_cast<uint64_t>(st.st_size);
   if (file_size < bundle::TRAILER_SIZE) return std::nullopt;
 
   std::array<char, bundle::TRAILER_SIZE> trailer{};
-  auto got = pread_full(fd.fd, trailer.data(), trailer.size(), static_cast<off_t>(file_size - bundle::TRAILER_SIZE));
-  if (!got || *got != trailer.size()) return std::nullopt;
+  size_t got = files::pread_full(fd.get(), trailer.data(), trailer.size(),
+                                 static_cast<off_t>(file_size - bundle::TRAILER_SIZE), ec);
+  if (ec || got != trailer.size()) return std::nullopt;
   const std::string_view view(trailer.data(), trailer.size());
   if (view.substr(8) != bundle::TRAILER_MAGIC) return std::nullopt;
   const uint64_t len = get_le(view.substr(0, 8));
@@ -397,49 +358,44 @@ std::optional<Bundle> Bundle::load_fused(const fs::path& exe) {
 
   std::string bytes(static_cast<size_t>(len), '\0');
   const uint64_t offset = file_size - bundle::TRAILER_SIZE - len;
-  got = pread_full(fd.fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-  if (!got || *got != bytes.size()) return std::nullopt;
+  got = files::pread_full(fd.get(), bytes.data(), bytes.size(), static_cast<off_t>(offset), ec);
+  if (ec || got != bytes.size()) return std::nullopt;
   auto parsed = deserialize(bytes);
   if (!parsed) return std::nullopt;
   return std::move(*parsed);
 }
 
 Status Bundle::fuse(const fs::path& runtime, const fs::path& output) const {
-  Fd in(::open(runtime.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.fd < 0) return os_error(errno);
+  std::error_code ec;
+  files::Fd in = files::Fd::open(runtime, O_RDONLY, 0, ec);
+  if (!in) return os_error(ec);
   // A fresh file rather than rewriting the old one in place: a running copy of
   // the output ("text file busy"), a read-only old output, or the runtime
   // itself being the output all still work.
-  if (::unlink(output.c_str()) != 0 && errno != ENOENT && errno != EISDIR) return os_error(errno);
-  Fd out(::open(output.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0755));
-  if (out.fd < 0) return os_error(errno);
+  if (::unlink(output.c_str()) != 0 && errno != ENOENT && errno != EISDIR) return os_error(files::last_error());
+  files::Fd out = files::Fd::open(output, O_WRONLY | O_CREAT | O_EXCL, 0755, ec);
+  if (!out) return os_error(ec);
 
   const auto fail = [&](Error e) -> Status {
     ::unlink(output.c_str());
     return e;
   };
   std::vector<char> buf(size_t{1} << 20);
-  while (true) {
-    const ssize_t n = ::read(in.fd, buf.data(), buf.size());
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(os_error(errno));
-    }
-    if (Status s = write_all(out.fd, buf.data(), static_cast<size_t>(n)); !s) return fail(s.error());
-  }
+  while (const size_t n = files::read_some(in.get(), buf.data(), buf.size(), ec))
+    if (!files::write_all(out.get(), std::string_view(buf.data(), n), ec)) return fail(os_error(ec));
+  if (ec) return fail(os_error(ec));
 
   struct stat before {};
-  if (::fstat(out.fd, &before) != 0) return fail(os_error(errno));
-  if (Status s = serialize(out.fd); !s) return fail(s.error());
+  if (::fstat(out.get(), &before) != 0) return fail(os_error(files::last_error()));
+  if (Status s = serialize(out.get()); !s) return fail(s.error());
   struct stat after {};
-  if (::fstat(out.fd, &after) != 0) return fail(os_error(errno));
+  if (::fstat(out.get(), &after) != 0) return fail(os_error(files::last_error()));
   std::string trailer;
   put_u64(trailer, static_cast<uint64_t>(after.st_size - before.st_size));
   trailer.append(bundle::TRAILER_MAGIC);
-  if (Status s = write_all(out.fd, trailer.data(), trailer.size()); !s) return fail(s.error());
-  if (::fchmod(out.fd, 0755) != 0) return fail(os_error(errno));
-  if (Status s = out.close(); !s) return fail(s.error());
+  if (!files::write_all(out.get(), trailer, ec)) return fail(os_error(ec));
+  if (::fchmod(out.get(), 0755) != 0) return fail(os_error(files::last_error()));
+  if (std::error_code closed = out.close()) return fail(os_error(closed));
   return {};
 }
 

@@ -2,18 +2,14 @@
 
 #include <fmt/format.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <iterator>
-#include <memory>
 #include <system_error>
 
 #include "base/disk.hpp"
+#include "base/files.hpp"
 #include "platform/user_dirs.hpp"
 
-#if defined(_WIN32)
-#include <io.h>
-#else
+#if !defined(_WIN32)
 #include <unistd.h>
 #endif
 
@@ -22,28 +18,6 @@ namespace fs = std::filesystem;
 namespace save {
 
 namespace {
-
-Error io_error(std::string_view what, const fs::path& path, const std::error_code& ec) {
-  return Error::message(fmt::format("{} {}: {}", what, path.string(), ec.message()));
-}
-
-Error io_error(std::string_view what, const fs::path& path, int err) {
-  return io_error(what, path, std::error_code(err, std::generic_category()));
-}
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-// Creates the file for writing; fails when anything already stands at the path.
-std::FILE* create_exclusive(const fs::path& path) {
-#if defined(_WIN32)
-  return _wfopen(path.c_str(), L"wbx");
-#else
-  return std::fopen(path.c_str(), "wbx");
-#endif
-}
 
 // The directory name the platform uses for an id.
 std::string dir_name(const game_id::GameId& id) {
@@ -86,42 +60,7 @@ Result<std::optional<std::string>> read_save(const game_id::GameId& id) {
   std::optional<std::string> text = disk::read_whole(path, ec);
   if (text) return text;
   if (ec == std::errc::no_such_file_or_directory) return std::optional<std::string>{};
-  return io_error("reading", path, ec);
-}
-
-Status replace_file(const fs::path& dir, std::string_view name, std::string_view tmp_name,
-                    std::string_view bytes) {
-  fs::path tmp = dir / tmp_name;
-  fs::path target = dir / name;
-  std::error_code ec;
-  // A leftover from an interrupted write goes first; removing a link removes the
-  // link itself, so the exclusive create below always makes a fresh file here.
-  if (auto st = fs::symlink_status(tmp, ec); fs::exists(st) && !fs::is_directory(st)) {
-    if (!fs::remove(tmp, ec) && ec) return io_error("removing", tmp, ec);
-  }
-  File f(create_exclusive(tmp));
-  if (!f) return io_error("writing", tmp, errno);
-
-  auto fail = [&](int err) {
-    f.reset();
-    std::error_code ignored;
-    fs::remove(tmp, ignored);
-    return io_error("writing", tmp, err ? err : EIO);
-  };
-  errno = 0;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), f.get()) != bytes.size()) return fail(errno);
-  if (std::fflush(f.get()) != 0) return fail(errno);
-  // On disk before the rename, so a crash cannot leave an empty file in place.
-#if defined(_WIN32)
-  if (_commit(_fileno(f.get())) != 0) return fail(errno);
-#else
-  if (fsync(fileno(f.get())) != 0) return fail(errno);
-#endif
-  if (std::fclose(f.release()) != 0) return fail(errno);
-
-  fs::rename(tmp, target, ec);
-  if (ec) return Error::message(fmt::format("renaming {} to {}: {}", tmp.string(), target.string(), ec.message()));
-  return {};
+  return files::path_error("reading", path, ec);
 }
 
 Status write_save(const game_id::GameId& id, std::string_view bytes) {
@@ -129,8 +68,8 @@ Status write_save(const game_id::GameId& id, std::string_view bytes) {
   if (!dir) return dir.error();
   std::error_code ec;
   fs::create_directories(*dir, ec);
-  if (ec) return io_error("creating directory", *dir, ec);
-  return replace_file(*dir, kSaveFile, kSaveTmpFile, bytes);
+  if (ec) return files::path_error("creating directory", *dir, ec);
+  return files::replace_file(*dir / kSaveFile, bytes);
 }
 
 Status clear_save(const game_id::GameId& id) {
@@ -139,7 +78,7 @@ Status clear_save(const game_id::GameId& id) {
   fs::path path = *dir / kSaveFile;
   std::error_code ec;
   fs::remove(path, ec);
-  if (ec && ec != std::errc::no_such_file_or_directory) return io_error("deleting", path, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory) return files::path_error("deleting", path, ec);
   return {};
 }
 

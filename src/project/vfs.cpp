@@ -1,5 +1,6 @@
-// The two views of a game's files and the path rules they share. Every
-// operation answers none/empty on error: callers decide what is missing.
+// The project layout over its backings (a directory, a bundle) and the path
+// rules they share. Every operation answers none/empty on error: callers decide
+// what is missing.
 #include "project/vfs.hpp"
 
 #include <system_error>
@@ -67,12 +68,6 @@ std::optional<Bytes> read_whole(const fs::path& path) {
   return disk::read_whole(path, ec);
 }
 
-// A directory that cannot be listed holds nothing the game can use.
-std::vector<disk::DirItem> list_dir(const fs::path& dir) {
-  std::error_code ec;
-  return disk::list_dir(dir, ec);
-}
-
 MTime mtime_of(const fs::path& path) {
   std::error_code ec;
   const auto t = fs::last_write_time(path, ec);
@@ -114,10 +109,108 @@ void for_each_lua_file(const fs::path& root, std::vector<std::pair<std::string, 
   walk_lua_files(root, [&](std::string rel, const fs::path& full) { out.emplace_back(std::move(rel), full); });
 }
 
-// ---- FsBacked ----
-
 using vfs::Bytes;
 using vfs::MTime;
+
+// ---- The layout ----
+
+std::optional<std::string> VirtualFs::music_type(std::string_view extension) const {
+  return vfs::music_extension(extension);
+}
+
+std::optional<Bytes> VirtualFs::read_sprites() const { return read("sprites.png"); }
+
+MTime VirtualFs::sprites_mtime() const { return mtime("sprites.png"); }
+
+std::vector<std::string> VirtualFs::sfx_stems() const {
+  std::vector<std::string> stems;
+  for (auto& item : list("sfx"))
+    if (item.parts.extension == "wav") stems.push_back(std::move(item.parts.stem));
+  return stems;
+}
+
+std::optional<Bytes> VirtualFs::read_sfx(std::string_view stem) const {
+  // Stems come from the listings; a name that would leave sfx/ is refused all the same.
+  const std::string rel = "sfx/" + std::string(stem) + ".wav";
+  if (!vfs::safe_rel_path(rel)) return std::nullopt;
+  return read(rel);
+}
+
+std::map<std::string, fs::file_time_type> VirtualFs::sfx_manifest() const {
+  std::map<std::string, fs::file_time_type> manifest;
+  for (auto& item : list("sfx")) {
+    if (item.parts.extension != "wav") continue;
+    if (auto t = mtime(item.rel)) manifest[item.parts.stem] = *t;
+  }
+  return manifest;
+}
+
+std::vector<vfs::MusicEntry> VirtualFs::music_entries() const {
+  std::vector<vfs::MusicEntry> entries;
+  for (auto& item : list("music")) {
+    if (!item.parts.extension) continue;
+    if (auto type = music_type(*item.parts.extension)) entries.push_back({std::move(item.parts.stem), *type});
+  }
+  return entries;
+}
+
+std::optional<Bytes> VirtualFs::read_music(std::string_view stem, std::string_view extension) const {
+  const std::string rel = "music/" + std::string(stem) + "." + std::string(extension);
+  if (!vfs::safe_rel_path(rel)) return std::nullopt;
+  if (auto bytes = read(rel)) return bytes;
+  // music_entries lowers the extension, so Theme.OGG is listed as (Theme, ogg):
+  // find the name it came from, as a case-sensitive file system needs.
+  const auto wanted = music_type(extension);
+  if (!wanted) return std::nullopt;
+  for (const auto& item : list("music")) {
+    if (item.parts.stem != stem || !item.parts.extension) continue;
+    if (music_type(*item.parts.extension) != wanted) continue;
+    if (auto bytes = read(item.rel)) return bytes;
+  }
+  return std::nullopt;
+}
+
+std::map<std::string, fs::file_time_type> VirtualFs::music_manifest() const {
+  std::map<std::string, fs::file_time_type> manifest;
+  for (auto& item : list("music")) {
+    if (!item.parts.extension || !music_type(*item.parts.extension)) continue;
+    if (auto t = mtime(item.rel)) manifest[item.parts.stem] = *t;
+  }
+  return manifest;
+}
+
+std::optional<vfs::ModuleSource> VirtualFs::read_module(std::string_view name) const {
+  const auto candidates = vfs::module_candidates(name);
+  if (!candidates) return std::nullopt;
+  for (const auto& candidate : *candidates) {
+    auto bytes = read(candidate);
+    if (!bytes) continue;
+    // An editor stub shadows the game's module on purpose: never load it.
+    if (vfs::is_meta_chunk(*bytes)) return std::nullopt;
+    return vfs::ModuleSource{std::move(*bytes), chunk_name(candidate)};
+  }
+  return std::nullopt;
+}
+
+MTime VirtualFs::module_mtime(std::string_view name) const {
+  const auto candidates = vfs::module_candidates(name);
+  if (!candidates) return std::nullopt;
+  for (const auto& candidate : *candidates)
+    if (auto t = mtime(candidate)) return t;
+  return std::nullopt;
+}
+
+std::optional<Bytes> VirtualFs::read_file(std::string_view rel) const {
+  if (!vfs::safe_rel_path(rel)) return std::nullopt;
+  return read(rel);
+}
+
+MTime VirtualFs::file_mtime(std::string_view rel) const {
+  if (!vfs::safe_rel_path(rel)) return std::nullopt;
+  return mtime(rel);
+}
+
+// ---- FsBacked ----
 
 std::shared_ptr<FsBacked> FsBacked::from_script_path(const fs::path& script) {
   // Trailing separators name the same file; drop them so the last component is the file.
@@ -145,100 +238,6 @@ std::optional<Bytes> FsBacked::read_script() const {
   return vfs::read_whole(root_ / *script_file_);
 }
 
-std::optional<Bytes> FsBacked::read_sprites() const { return vfs::read_whole(root_ / "sprites.png"); }
-
-MTime FsBacked::sprites_mtime() const { return vfs::mtime_of(root_ / "sprites.png"); }
-
-std::vector<std::string> FsBacked::sfx_stems() const {
-  std::vector<std::string> stems;
-  for (auto& item : vfs::list_dir(root_ / "sfx"))
-    if (item.parts.extension == "wav") stems.push_back(std::move(item.parts.stem));
-  return stems;
-}
-
-std::optional<Bytes> FsBacked::read_sfx(std::string_view stem) const {
-  // Stems come from the listings; a name that would leave sfx/ is refused all the same.
-  const std::string rel = "sfx/" + std::string(stem) + ".wav";
-  if (!vfs::safe_rel_path(rel)) return std::nullopt;
-  return vfs::read_whole(root_ / rel);
-}
-
-std::map<std::string, fs::file_time_type> FsBacked::sfx_manifest() const {
-  std::map<std::string, fs::file_time_type> manifest;
-  for (auto& item : vfs::list_dir(root_ / "sfx")) {
-    if (item.parts.extension != "wav") continue;
-    if (auto t = vfs::mtime_of(item.full)) manifest[item.parts.stem] = *t;
-  }
-  return manifest;
-}
-
-std::vector<vfs::MusicEntry> FsBacked::music_entries() const {
-  std::vector<vfs::MusicEntry> entries;
-  for (auto& item : vfs::list_dir(root_ / "music")) {
-    if (!item.parts.extension) continue;
-    if (auto ext = vfs::music_extension(*item.parts.extension)) entries.push_back({std::move(item.parts.stem), *ext});
-  }
-  return entries;
-}
-
-std::optional<Bytes> FsBacked::read_music(std::string_view stem, std::string_view extension) const {
-  const std::string rel = "music/" + std::string(stem) + "." + std::string(extension);
-  if (!vfs::safe_rel_path(rel)) return std::nullopt;
-  const fs::path dir = root_ / "music";
-  if (auto bytes = vfs::read_whole(root_ / rel)) return bytes;
-  // music_entries lowers the extension, so Theme.OGG is listed as (Theme, ogg):
-  // find the file it came from on a case-sensitive file system.
-  const auto wanted = vfs::music_extension(extension);
-  if (!wanted) return std::nullopt;
-  for (const auto& item : vfs::list_dir(dir)) {
-    if (item.parts.stem != stem || !item.parts.extension) continue;
-    if (vfs::music_extension(*item.parts.extension) != wanted) continue;
-    if (auto bytes = vfs::read_whole(item.full)) return bytes;
-  }
-  return std::nullopt;
-}
-
-std::map<std::string, fs::file_time_type> FsBacked::music_manifest() const {
-  std::map<std::string, fs::file_time_type> manifest;
-  for (auto& item : vfs::list_dir(root_ / "music")) {
-    if (!item.parts.extension || !vfs::music_extension(*item.parts.extension)) continue;
-    if (auto t = vfs::mtime_of(item.full)) manifest[item.parts.stem] = *t;
-  }
-  return manifest;
-}
-
-std::optional<vfs::ModuleSource> FsBacked::read_module(std::string_view name) const {
-  const auto candidates = vfs::module_candidates(name);
-  if (!candidates) return std::nullopt;
-  for (const auto& candidate : *candidates) {
-    const fs::path path = root_ / candidate;
-    auto bytes = vfs::read_whole(path);
-    if (!bytes) continue;
-    // An editor stub shadows the game's module on purpose: never load it.
-    if (vfs::is_meta_chunk(*bytes)) return std::nullopt;
-    return vfs::ModuleSource{std::move(*bytes), utf8::lossy(path.string())};
-  }
-  return std::nullopt;
-}
-
-MTime FsBacked::module_mtime(std::string_view name) const {
-  const auto candidates = vfs::module_candidates(name);
-  if (!candidates) return std::nullopt;
-  for (const auto& candidate : *candidates)
-    if (auto t = vfs::mtime_of(root_ / candidate)) return t;
-  return std::nullopt;
-}
-
-std::optional<Bytes> FsBacked::read_file(std::string_view rel) const {
-  if (!vfs::safe_rel_path(rel)) return std::nullopt;
-  return vfs::read_whole(root_ / rel);
-}
-
-MTime FsBacked::file_mtime(std::string_view rel) const {
-  if (!vfs::safe_rel_path(rel)) return std::nullopt;
-  return vfs::mtime_of(root_ / rel);
-}
-
 MTime FsBacked::freshest_lua_mtime() const { return vfs::newest_lua_mtime(root_); }
 
 std::optional<std::string> FsBacked::project_name_hint() const {
@@ -264,76 +263,41 @@ std::optional<std::string> FsBacked::project_name_hint() const {
   return last;
 }
 
-// ---- BundleBacked ----
-
-BundleBacked::BundleBacked(std::shared_ptr<const bundle::Bundle> bundle) : bundle_(std::move(bundle)) {}
-
-std::optional<Bytes> BundleBacked::entry(std::string_view name) const {
-  if (!bundle_) return std::nullopt;
-  if (const std::string* bytes = bundle_->find(name)) return *bytes;
-  return std::nullopt;
-}
-
-std::optional<Bytes> BundleBacked::read_script() const { return entry("main.lua"); }
-
-std::optional<Bytes> BundleBacked::read_sprites() const { return entry("sprites.png"); }
-
-std::vector<std::string> BundleBacked::sfx_stems() const {
-  std::vector<std::string> stems;
-  if (!bundle_) return stems;
-  constexpr std::string_view prefix = "sfx/", suffix = ".wav";
-  for (const auto& [name, bytes] : bundle_->entries()) {
-    if (name.size() < prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix)) continue;
-    stems.push_back(name.substr(prefix.size(), name.size() - prefix.size() - suffix.size()));
-  }
-  return stems;
-}
-
-std::optional<Bytes> BundleBacked::read_sfx(std::string_view stem) const {
-  const std::string rel = "sfx/" + std::string(stem) + ".wav";
-  if (!vfs::safe_rel_path(rel)) return std::nullopt;
-  return entry(rel);
-}
-
-std::vector<vfs::MusicEntry> BundleBacked::music_entries() const {
-  std::vector<vfs::MusicEntry> out;
-  if (!bundle_) return out;
-  constexpr std::string_view prefix = "music/";
-  for (const auto& [name, bytes] : bundle_->entries()) {
-    if (!name.starts_with(prefix)) continue;
-    const std::string_view rest = std::string_view(name).substr(prefix.size());
-    const size_t dot = rest.rfind('.');
-    if (dot == std::string_view::npos || dot + 1 == rest.size()) continue;
-    if (auto ext = vfs::music_extension(rest.substr(dot + 1))) out.push_back({std::string(rest.substr(0, dot)), *ext});
+std::vector<VirtualFs::Listed> FsBacked::list(std::string_view dir) const {
+  std::vector<Listed> out;
+  // A directory that cannot be listed holds nothing the game can use.
+  std::error_code ec;
+  for (auto& item : disk::list_dir(root_ / dir, ec)) {
+    std::string rel = std::string(dir) + "/" + item.full.filename().string();
+    out.push_back({std::move(item.parts), std::move(rel)});
   }
   return out;
 }
 
-std::optional<Bytes> BundleBacked::read_music(std::string_view stem, std::string_view extension) const {
-  const std::string base = "music/" + std::string(stem) + ".";
-  if (!vfs::safe_rel_path(base + std::string(extension))) return std::nullopt;
-  if (auto bytes = entry(base + std::string(extension))) return bytes;
-  // Entries keep the file's own case (music/Theme.OGG) while listings lower it.
-  const auto wanted = vfs::music_extension(extension);
-  if (!wanted || !bundle_) return std::nullopt;
-  for (auto it = bundle_->entries().lower_bound(base); it != bundle_->entries().end(); ++it) {
-    if (!it->first.starts_with(base)) break;
-    if (vfs::music_extension(std::string_view(it->first).substr(base.size())) == wanted) return it->second;
-  }
-  return std::nullopt;
+std::optional<Bytes> FsBacked::read(std::string_view rel) const { return vfs::read_whole(root_ / rel); }
+
+MTime FsBacked::mtime(std::string_view rel) const { return vfs::mtime_of(root_ / rel); }
+
+std::string FsBacked::chunk_name(std::string_view rel) const { return utf8::lossy((root_ / rel).string()); }
+
+// ---- BundleBacked ----
+
+BundleBacked::BundleBacked(std::shared_ptr<const bundle::Bundle> bundle) : bundle_(std::move(bundle)) {}
+
+std::vector<VirtualFs::Listed> BundleBacked::list(std::string_view dir) const {
+  std::vector<Listed> out;
+  if (!bundle_) return out;
+  const std::string prefix = std::string(dir) + "/";
+  const auto& entries = bundle_->entries();
+  for (auto it = entries.lower_bound(prefix); it != entries.end() && it->first.starts_with(prefix); ++it)
+    out.push_back({vfs::split_name(it->first.substr(prefix.size())), it->first});
+  return out;
 }
 
-std::optional<vfs::ModuleSource> BundleBacked::read_module(std::string_view name) const {
-  const auto candidates = vfs::module_candidates(name);
-  if (!candidates) return std::nullopt;
-  for (const auto& candidate : *candidates)
-    if (auto bytes = entry(candidate)) return vfs::ModuleSource{std::move(*bytes), candidate};
+std::optional<Bytes> BundleBacked::read(std::string_view rel) const {
+  if (!bundle_) return std::nullopt;
+  if (const std::string* bytes = bundle_->find(rel)) return *bytes;
   return std::nullopt;
-}
-
-std::optional<Bytes> BundleBacked::read_file(std::string_view rel) const {
-  if (!vfs::safe_rel_path(rel)) return std::nullopt;
-  return entry(rel);
 }
 
 }  // namespace vfs

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/disk.hpp"
+
 namespace bundle {
 class Bundle;
 }
@@ -32,7 +34,7 @@ struct MusicEntry {
   bool operator==(const MusicEntry&) const = default;
 };
 
-// Path rules shared by both implementations and the bundle builder.
+// Path rules shared by the layout and the bundle builder.
 bool safe_rel_path(std::string_view path);
 std::optional<std::vector<std::string>> module_candidates(std::string_view name);
 bool is_meta_chunk(std::string_view bytes);
@@ -49,34 +51,61 @@ MTime newest_lua_mtime(const std::filesystem::path& root);
 // One of ogg, mp3, wav, flac after ASCII lower-casing; answers the lowered text.
 std::optional<std::string> music_extension(std::string_view extension);
 
+// The project layout over a backing: which files are sprites, sounds, music
+// tracks and modules, and which paths may be read at all, is decided here once;
+// a backing only lists, reads and dates names.
 class VirtualFs {
  public:
   virtual ~VirtualFs() = default;
 
+  // What the backing itself is: its entry script, reloading and identity.
   virtual std::string script_name() const = 0;
   virtual std::optional<vfs::Bytes> read_script() const = 0;
-  virtual std::optional<vfs::Bytes> read_sprites() const = 0;
-  virtual vfs::MTime sprites_mtime() const = 0;
-  virtual std::vector<std::string> sfx_stems() const = 0;
-  virtual std::optional<vfs::Bytes> read_sfx(std::string_view stem) const = 0;
-  virtual std::map<std::string, std::filesystem::file_time_type> sfx_manifest() const = 0;
-  virtual std::vector<vfs::MusicEntry> music_entries() const = 0;
-  virtual std::optional<vfs::Bytes> read_music(std::string_view stem, std::string_view extension) const = 0;
-  virtual std::map<std::string, std::filesystem::file_time_type> music_manifest() const = 0;
-  virtual std::optional<vfs::ModuleSource> read_module(std::string_view name) const = 0;
-  virtual vfs::MTime module_mtime(std::string_view name) const = 0;
-  virtual std::optional<vfs::Bytes> read_file(std::string_view rel) const = 0;
-  virtual vfs::MTime file_mtime(std::string_view rel) const = 0;
   virtual vfs::MTime freshest_lua_mtime() const = 0;
   virtual bool supports_reload() const = 0;
   virtual std::optional<std::string> project_name_hint() const = 0;
   virtual std::shared_ptr<const bundle::Bundle> as_bundle() const = 0;
+
+  // The layout, the same for every backing.
+  std::optional<vfs::Bytes> read_sprites() const;
+  vfs::MTime sprites_mtime() const;
+  std::vector<std::string> sfx_stems() const;
+  std::optional<vfs::Bytes> read_sfx(std::string_view stem) const;
+  std::map<std::string, std::filesystem::file_time_type> sfx_manifest() const;
+  std::vector<vfs::MusicEntry> music_entries() const;
+  std::optional<vfs::Bytes> read_music(std::string_view stem, std::string_view extension) const;
+  std::map<std::string, std::filesystem::file_time_type> music_manifest() const;
+  std::optional<vfs::ModuleSource> read_module(std::string_view name) const;
+  vfs::MTime module_mtime(std::string_view name) const;
+  std::optional<vfs::Bytes> read_file(std::string_view rel) const;
+  vfs::MTime file_mtime(std::string_view rel) const;
+
+ protected:
+  // A listed name: its path below the listed directory split as the layout
+  // means a name, and the relative path to read or date it by.
+  struct Listed {
+    disk::NameParts parts;
+    std::string rel;
+  };
+
+  // The primitives. `rel` is a relative path with "/", already checked by the
+  // rules or one of the layout's fixed names; every failure answers none/empty.
+  // The names the backing holds below `dir` ("sfx", "music"), in its own order.
+  virtual std::vector<Listed> list(std::string_view dir) const = 0;
+  virtual std::optional<vfs::Bytes> read(std::string_view rel) const = 0;
+  virtual vfs::MTime mtime(std::string_view rel) const = 0;
+  // How error messages name a module's chunk.
+  virtual std::string chunk_name(std::string_view rel) const = 0;
+  // The lowered music type of an extension; a backing feeding decoders the
+  // layout does not list may know more.
+  virtual std::optional<std::string> music_type(std::string_view extension) const;
 };
 
 // The session, the module loader and the asset libraries share one instance.
 using VfsHandle = std::shared_ptr<const VirtualFs>;
 
 // A project directory on disk; the root is the entry script's parent directory.
+// A listing holds the UTF-8 names directly inside the directory.
 class FsBacked final : public VirtualFs {
  public:
   static std::shared_ptr<FsBacked> from_script_path(const std::filesystem::path& script);
@@ -85,18 +114,6 @@ class FsBacked final : public VirtualFs {
 
   std::string script_name() const override;
   std::optional<vfs::Bytes> read_script() const override;
-  std::optional<vfs::Bytes> read_sprites() const override;
-  vfs::MTime sprites_mtime() const override;
-  std::vector<std::string> sfx_stems() const override;
-  std::optional<vfs::Bytes> read_sfx(std::string_view stem) const override;
-  std::map<std::string, std::filesystem::file_time_type> sfx_manifest() const override;
-  std::vector<vfs::MusicEntry> music_entries() const override;
-  std::optional<vfs::Bytes> read_music(std::string_view stem, std::string_view extension) const override;
-  std::map<std::string, std::filesystem::file_time_type> music_manifest() const override;
-  std::optional<vfs::ModuleSource> read_module(std::string_view name) const override;
-  vfs::MTime module_mtime(std::string_view name) const override;
-  std::optional<vfs::Bytes> read_file(std::string_view rel) const override;
-  vfs::MTime file_mtime(std::string_view rel) const override;
   vfs::MTime freshest_lua_mtime() const override;
   bool supports_reload() const override { return true; }
   std::optional<std::string> project_name_hint() const override;
@@ -106,36 +123,33 @@ class FsBacked final : public VirtualFs {
   FsBacked(std::filesystem::path root, std::optional<std::string> script_file)
       : root_(std::move(root)), script_file_(std::move(script_file)) {}
 
+  std::vector<Listed> list(std::string_view dir) const override;
+  std::optional<vfs::Bytes> read(std::string_view rel) const override;
+  vfs::MTime mtime(std::string_view rel) const override;
+  std::string chunk_name(std::string_view rel) const override;
+
   std::filesystem::path root_;
   std::optional<std::string> script_file_;  // none: missing or not valid UTF-8
 };
 
-// A loaded bundle: answers from memory, reports no times and no reload.
+// A loaded bundle: answers from memory, reports no times and no reload. Its
+// names are flat, so a listing holds every entry below the directory.
 class BundleBacked final : public VirtualFs {
  public:
   explicit BundleBacked(std::shared_ptr<const bundle::Bundle> bundle);
 
   std::string script_name() const override { return "main.lua"; }
-  std::optional<vfs::Bytes> read_script() const override;
-  std::optional<vfs::Bytes> read_sprites() const override;
-  vfs::MTime sprites_mtime() const override { return std::nullopt; }
-  std::vector<std::string> sfx_stems() const override;
-  std::optional<vfs::Bytes> read_sfx(std::string_view stem) const override;
-  std::map<std::string, std::filesystem::file_time_type> sfx_manifest() const override { return {}; }
-  std::vector<vfs::MusicEntry> music_entries() const override;
-  std::optional<vfs::Bytes> read_music(std::string_view stem, std::string_view extension) const override;
-  std::map<std::string, std::filesystem::file_time_type> music_manifest() const override { return {}; }
-  std::optional<vfs::ModuleSource> read_module(std::string_view name) const override;
-  vfs::MTime module_mtime(std::string_view) const override { return std::nullopt; }
-  std::optional<vfs::Bytes> read_file(std::string_view rel) const override;
-  vfs::MTime file_mtime(std::string_view) const override { return std::nullopt; }
+  std::optional<vfs::Bytes> read_script() const override { return read("main.lua"); }
   vfs::MTime freshest_lua_mtime() const override { return std::nullopt; }
   bool supports_reload() const override { return false; }
   std::optional<std::string> project_name_hint() const override { return std::nullopt; }
   std::shared_ptr<const bundle::Bundle> as_bundle() const override { return bundle_; }
 
  private:
-  std::optional<vfs::Bytes> entry(std::string_view name) const;
+  std::vector<Listed> list(std::string_view dir) const override;
+  std::optional<vfs::Bytes> read(std::string_view rel) const override;
+  vfs::MTime mtime(std::string_view) const override { return std::nullopt; }
+  std::string chunk_name(std::string_view rel) const override { return std::string(rel); }
 
   std::shared_ptr<const bundle::Bundle> bundle_;
 };

@@ -12,7 +12,7 @@
 
 #include "gfx/shader.hpp"
 #include "gfx/shader_lua.hpp"
-#include "support/hidden_window.hpp"
+#include "support/window.hpp"
 #include "support/lua_fixture.hpp"
 #include "support/memory_fs.hpp"
 
@@ -223,7 +223,7 @@ void main() { finalColor = vec4(clash, 0.0, 1.0); }
 
 class ShaderGpu : public testing::Test {
  protected:
-  static void SetUpTestSuite() { testing_support::ensure_hidden_window(); }
+  static void SetUpTestSuite() { testing_support::ensure_window(); }
   void SetUp() override {
     ASSERT_TRUE(IsWindowReady()) << "no window on the test display";
     source_ = LoadRenderTexture(4, 4);

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "project/bundle.hpp"
+#include "support/memory_fs.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -314,6 +315,50 @@ TEST(BundleBacked, AnswersFromEntriesWithNoTimesAndNoReload) {
   EXPECT_FALSE(v.supports_reload());
   EXPECT_EQ(v.project_name_hint(), std::nullopt);
   EXPECT_EQ(v.as_bundle(), bundle);
+}
+
+// The layout is one set of rules: a directory, a bundle and the in-memory
+// project with the same files answer alike.
+TEST(Layout, EveryBackingAnswersTheSameForTheSameFiles) {
+  const std::map<std::string, std::string> files = {
+      {"main.lua", "MAIN"},           {"sprites.png", "PNG"},        {"sfx/jump.wav", "J"},
+      {"sfx/Jump.WAV", "U"},          {"sfx/.wav", "D"},             {"sfx/notes.txt", "N"},
+      {"music/Theme.OGG", "T"},       {"music/boss.flac", "B"},      {"music/.ogg", "H"},
+      {"music/empty.", "E"},          {"music/cover.png", "C"},      {"world/tiles/init.lua", "INIT"},
+      {"stub.lua", "---@meta\nreturn {}"}, {"stub/init.lua", "return 'shadowed'"}, {"shaders/crt.fs", "FS"},
+  };
+  TempDir dir;
+  auto bundle = std::make_shared<bundle::Bundle>();
+  auto memory = std::make_shared<testing_support::MemoryFs>();
+  for (const auto& [rel, bytes] : files) {
+    dir.write(rel, bytes);
+    bundle->insert(rel, bytes);
+    memory->files[rel] = bytes;
+  }
+  const std::pair<const char*, std::shared_ptr<const vfs::VirtualFs>> backings[] = {
+      {"directory", vfs::FsBacked::from_script_path(dir.path() / "main.lua")},
+      {"bundle", std::make_shared<vfs::BundleBacked>(bundle)},
+      {"memory", memory},
+  };
+  for (const auto& [what, v] : backings) {
+    EXPECT_EQ(v->read_script(), "MAIN") << what;
+    EXPECT_EQ(v->read_sprites(), "PNG") << what;
+    EXPECT_EQ(v->sfx_stems(), std::vector<std::string>{"jump"}) << what;
+    EXPECT_EQ(v->read_sfx("jump"), "J") << what;
+    EXPECT_EQ(v->read_sfx("../main"), std::nullopt) << what;
+    auto music = v->music_entries();
+    std::sort(music.begin(), music.end(), [](auto& a, auto& b) { return a.stem < b.stem; });
+    EXPECT_EQ(music, (std::vector<vfs::MusicEntry>{{"Theme", "ogg"}, {"boss", "flac"}})) << what;
+    EXPECT_EQ(v->read_music("Theme", "ogg"), "T") << what;
+    EXPECT_EQ(v->read_music("Theme", "OGG"), "T") << what;
+    EXPECT_EQ(v->read_music("Theme", "mp3"), std::nullopt) << what;
+    EXPECT_EQ(v->read_music("theme", "ogg"), std::nullopt) << what;
+    ASSERT_TRUE(v->read_module("world.tiles")) << what;
+    EXPECT_EQ(v->read_module("world.tiles")->bytes, "INIT") << what;
+    EXPECT_EQ(v->read_module("stub"), std::nullopt) << what;  // an editor stub, never loaded
+    EXPECT_EQ(v->read_file("shaders/crt.fs"), "FS") << what;
+    EXPECT_EQ(v->read_file("shaders/../main.lua"), std::nullopt) << what;
+  }
 }
 
 }  // namespace

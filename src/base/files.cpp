@@ -1,0 +1,118 @@
+#include "base/files.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace files {
+
+std::error_code last_error() { return std::error_code(errno, std::generic_category()); }
+
+Error path_error(std::string_view what, const fs::path& path, const std::error_code& ec) {
+  return Error::message(std::string(what) + " " + path.string() + ": " + ec.message());
+}
+
+Fd::Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+
+Fd& Fd::operator=(Fd&& o) noexcept {
+  if (this != &o) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(o.fd_, -1);
+  }
+  return *this;
+}
+
+Fd::~Fd() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Fd Fd::open(const fs::path& path, int flags, mode_t mode, std::error_code& ec) {
+  ec.clear();
+  Fd fd(::open(path.c_str(), flags | O_CLOEXEC, mode));
+  if (!fd) ec = last_error();
+  return fd;
+}
+
+std::error_code Fd::close() {
+  const int fd = std::exchange(fd_, -1);
+  if (fd >= 0 && ::close(fd) != 0) return last_error();
+  return {};
+}
+
+size_t read_some(int fd, char* data, size_t size, std::error_code& ec) {
+  ec.clear();
+  while (true) {
+    const ssize_t n = ::read(fd, data, size);
+    if (n >= 0) return static_cast<size_t>(n);
+    if (errno == EINTR) continue;
+    ec = last_error();
+    return 0;
+  }
+}
+
+size_t pread_full(int fd, char* data, size_t size, off_t offset, std::error_code& ec) {
+  ec.clear();
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd, data + done, size - done, offset + static_cast<off_t>(done));
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ec = last_error();
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+bool write_all(int fd, std::string_view bytes, std::error_code& ec) {
+  ec.clear();
+  while (!bytes.empty()) {
+    // Bounded so one call never asks for more than every platform accepts.
+    const ssize_t n = ::write(fd, bytes.data(), std::min<size_t>(bytes.size(), size_t{1} << 30));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ec = last_error();
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+Status replace_file(const fs::path& path, std::string_view bytes) {
+  fs::path tmp = path;
+  tmp += ".tmp";
+  std::error_code ec;
+  // Removing a link removes the link itself, so the exclusive create below
+  // always makes a fresh file here.
+  if (auto st = fs::symlink_status(tmp, ec); fs::exists(st) && !fs::is_directory(st)) {
+    if (!fs::remove(tmp, ec) && ec) return path_error("removing", tmp, ec);
+  }
+  Fd f = Fd::open(tmp, O_WRONLY | O_CREAT | O_EXCL, 0666, ec);
+  if (!f) return path_error("writing", tmp, ec);
+
+  auto fail = [&](std::error_code err) {
+    f = Fd();
+    std::error_code ignored;
+    fs::remove(tmp, ignored);
+    return path_error("writing", tmp, err);
+  };
+  if (!write_all(f.get(), bytes, ec)) return fail(ec);
+  // On disk before the rename, so a crash cannot leave an empty file in place.
+  if (::fsync(f.get()) != 0) return fail(last_error());
+  if (std::error_code closed = f.close()) return fail(closed);
+
+  fs::rename(tmp, path, ec);
+  if (ec) return Error::message("renaming " + tmp.string() + " to " + path.string() + ": " + ec.message());
+  return {};
+}
+
+}  // namespace files

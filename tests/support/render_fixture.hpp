@@ -1,0 +1,123 @@
+// Real frames for the drawing tests: a render texture on the shared window,
+// the built-in font and a draw context, and a Lua state whose _draw runs in a
+// draw scope over them.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <raylib.h>
+
+#include <lua.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gfx/font.hpp"
+#include "gfx/gfx.hpp"
+#include "gfx/gfx_lua.hpp"
+#include "gfx/gpu.hpp"
+#include "gfx/palette.hpp"
+#include "gfx/sprites.hpp"
+#include "script/api.hpp"
+#include "script/assets.hpp"
+#include "script/lua_bind.hpp"
+#include "support/window.hpp"
+
+namespace render_fixture {
+
+using testing_support::Frame;
+using testing_support::same;
+using testing_support::str;
+
+inline Color ink_of(std::int32_t c) { return palette::color(c); }
+
+class GfxRender : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { testing_support::ensure_window(); }
+
+  void SetUp() override {
+    ASSERT_TRUE(IsWindowReady()) << "no window on the test display";
+    target_ = LoadRenderTexture(64, 64);
+    ASSERT_NE(target_.id, 0u);
+    font_ = font::load();
+    ctx_.font = &font_.get();
+    ctx_.clear_color = &clear_color_;
+  }
+  void TearDown() override {
+    sheets_.clear();
+    font_.reset();
+    if (target_.id != 0) UnloadRenderTexture(target_);
+    if (big_.id != 0) UnloadRenderTexture(big_);
+  }
+
+  void draw(const std::function<void()>& body, const RenderTexture2D* into = nullptr) {
+    BeginTextureMode(into ? *into : target_);
+    ClearBackground(BLACK);
+    body();
+    EndTextureMode();
+  }
+
+  // A sheet whose tiles are filled with palette colours 1, 2, 3, ... and carry
+  // a white marker pixel at their top-left corner.
+  const Texture2D* make_sheet(int w, int h, int size) {
+    Image img = GenImageColor(w, h, BLANK);
+    int k = 1;
+    for (int y = 0; y < h; y += size)
+      for (int x = 0; x < w; x += size, ++k) {
+        ImageDrawRectangle(&img, x, y, size, size, palette::color(k));
+        ImageDrawPixel(&img, x, y, WHITE);
+      }
+    int bytes = 0;
+    unsigned char* png = ExportImageToMemory(img, ".png", &bytes);
+    UnloadImage(img);
+    auto tex = sprites::load_texture(std::string_view(reinterpret_cast<char*>(png), static_cast<std::size_t>(bytes)));
+    MemFree(png);
+    if (!tex) return nullptr;
+    sheets_.push_back(std::make_unique<gpu::Texture>(std::move(tex)));
+    return &sheets_.back()->get();
+  }
+
+  RenderTexture2D target_{};
+  RenderTexture2D big_{};
+  gpu::FontAtlas font_;
+  std::int32_t clear_color_ = 0;
+  gfx::Context ctx_;
+  std::vector<std::unique_ptr<gpu::Texture>> sheets_;
+};
+
+// The Lua side, in a real state with the script-facing tables.
+class GfxLua : public GfxRender {
+ protected:
+  void SetUp() override {
+    GfxRender::SetUp();
+    state_ = assets::new_state();
+    L_ = state_.get();
+    ASSERT_TRUE(api::setup_api(L_, false).ok());
+  }
+  void TearDown() override {
+    state_.reset();
+    GfxRender::TearDown();
+  }
+  Status run(const std::string& src) { return run_into(target_, src); }
+  Status run_into(const RenderTexture2D& t, const std::string& src) {
+    if (auto s = lua::load(L_, src, "=test"); !s) return s;
+    if (auto s = lua::pcall(L_, 0, 0); !s) return s;
+    BeginTextureMode(t);
+    ClearBackground(BLACK);
+    Status out;
+    {
+      api::Scope scope(L_);
+      (void)gfx::bind_draw_functions(scope, ctx_);
+      out = scope.call_global("_draw", 1.0 / 60);
+    }
+    EndTextureMode();
+    return out;
+  }
+  assets::State state_;
+  lua_State* L_ = nullptr;
+};
+
+}  // namespace render_fixture

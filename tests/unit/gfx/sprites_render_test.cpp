@@ -1,0 +1,103 @@
+// Sprites from a real sheet texture: tiles by index, mirroring, source
+// rectangles, partial tiles and sheets that fail to decode.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <raylib.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gfx/gfx.hpp"
+#include "gfx/sprites.hpp"
+#include "support/render_fixture.hpp"
+
+using render_fixture::Frame;
+using render_fixture::GfxRender;
+using render_fixture::ink_of;
+using render_fixture::same;
+using render_fixture::str;
+using testing::HasSubstr;
+
+namespace {
+
+TEST_F(GfxRender, SpriteTilesAndMirroring) {
+  const Texture2D* sheet = make_sheet(64, 32, 16);
+  ASSERT_NE(sheet, nullptr);
+  ctx_.sheet = sheet;
+  ctx_.sprite_size = 16;
+  const Color white{255, 255, 255, 255}, black{0, 0, 0, 255};
+  struct Px {
+    int x, y;
+    Color want;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> draw;
+    std::vector<Px> pixels;
+  } cases[] = {
+      {"index 4 is the top-right tile", [&] { gfx::spr(ctx_, 4, 0.4f, 0); }, {{0, 0, white}, {8, 8, ink_of(4)}, {16, 0, black}}},
+      {"index 5 starts the second row", [&] { gfx::spr(ctx_, 5, 10, 10); }, {{10, 10, white}, {25, 25, ink_of(5)}, {26, 26, black}}},
+      {"index 9 draws nothing", [&] { gfx::spr(ctx_, 9, 0, 0); }, {{0, 0, black}, {8, 8, black}}},
+      {"index 0 draws nothing", [&] { gfx::spr(ctx_, 0, 0, 0); }, {{0, 0, black}, {8, 8, black}}},
+      {"rounded position", [&] { gfx::spr(ctx_, 1, 2.5f, -0.4f); }, {{3, 0, white}, {2, 0, black}, {18, 5, ink_of(1)}, {19, 5, black}}},
+      {"flip_x mirrors left to right", [&] { gfx::spr_ex(ctx_, 1, 0, 0, true, false); },
+       {{15, 0, white}, {0, 0, ink_of(1)}, {15, 15, ink_of(1)}, {16, 0, black}}},
+      {"flip_y mirrors top to bottom", [&] { gfx::spr_ex(ctx_, 2, 0, 0, false, true); },
+       {{0, 15, white}, {0, 0, ink_of(2)}, {0, 16, black}}},
+      {"both flips", [&] { gfx::spr_ex(ctx_, 3, 0, 0, true, true); }, {{15, 15, white}, {0, 0, ink_of(3)}}},
+      {"sspr at its own size", [&] { gfx::sspr(ctx_, 16, 0, 8, 8, 30.5f, 30); },
+       {{31, 30, white}, {38, 37, ink_of(2)}, {39, 30, black}, {31, 38, black}}},
+      {"sspr_ex stretches and mirrors", [&] { gfx::sspr_ex(ctx_, 0, 0, 16, 16, 0, 0, 32, 32, true, false); },
+       {{31, 0, white}, {30, 1, white}, {29, 0, ink_of(1)}, {0, 31, ink_of(1)}, {32, 0, black}}},
+  };
+  for (const auto& c : cases) {
+    draw(c.draw);
+    Frame f(target_);
+    for (const auto& p : c.pixels)
+      EXPECT_TRUE(same(f.at(p.x, p.y), p.want)) << c.name << " at " << p.x << "," << p.y << " " << str(f.at(p.x, p.y));
+  }
+  // Without a sheet every sprite call draws nothing.
+  ctx_.sheet = nullptr;
+  draw([&] {
+    gfx::spr(ctx_, 1, 0, 0);
+    gfx::spr_ex(ctx_, 1, 0, 0, true, true);
+    gfx::sspr(ctx_, 0, 0, 16, 16, 0, 0);
+    gfx::sspr_ex(ctx_, 0, 0, 16, 16, 0, 0, 16, 16, false, false);
+  });
+  Frame f(target_);
+  EXPECT_TRUE(same(f.at(0, 0), black));
+  EXPECT_TRUE(same(f.at(8, 8), black));
+}
+
+TEST_F(GfxRender, PartialTilesOfASheetThatIsNoMultipleOfTheSize) {
+  const Texture2D* sheet = make_sheet(40, 40, 16);  // tiles at x 0,16,32 and y 0,16,32
+  ASSERT_NE(sheet, nullptr);
+  ctx_.sheet = sheet;
+  draw([&] {
+    gfx::spr(ctx_, 5, 0, 0);   // the tile at (0, 32): only its upper 8 rows lie in the sheet
+    gfx::spr(ctx_, 7, 32, 32); // nothing
+  });
+  Frame f(target_);
+  EXPECT_TRUE(same(f.at(0, 0), Color{255, 255, 255, 255}));
+  // make_sheet numbered the partial third column too, so (0,32) holds colour 7.
+  EXPECT_TRUE(same(f.at(5, 7), ink_of(7))) << str(f.at(5, 7));
+  EXPECT_TRUE(same(f.at(40, 40), Color{0, 0, 0, 255}));
+}
+
+TEST_F(GfxRender, BrokenSheetIsReportedAndGivesNone) {
+  struct Case {
+    std::string bytes;
+    const char* cause;
+  } cases[] = {{"this is not an image\n", "no PNG signature"}, {"", "empty"}, {"\x89PNG\r\n\x1a\n garbage", "damaged"}};
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
+    const auto tex = sprites::load_texture(c.bytes);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(tex);
+    EXPECT_THAT(err, HasSubstr("[pomki] failed to decode sprites.png: "));
+    EXPECT_THAT(err, HasSubstr(c.cause));
+  }
+}
+
+}  // namespace
