@@ -10,6 +10,7 @@
 #include "base/utf8.hpp"
 #include "export/templates.hpp"
 #include "project/vfs.hpp"
+#include "scaffold/update.hpp"
 
 namespace cli {
 
@@ -78,7 +79,7 @@ Status dispatch(const Command& command) {
     Status operator()(const ToolsCmd&) const { return not_available("tools"); }
     Status operator()(const TemplatesCmd& c) const { return run_templates(c); }
     Status operator()(const ExportCmd&) const { return not_available("export"); }
-    Status operator()(const UpdateCmd&) const { return not_available("update"); }
+    Status operator()(const UpdateCmd&) const { return update::run(); }
     Status operator()(const RefreshCmd&) const { return not_available("refresh"); }
   };
   return std::visit(Visitor{}, command);

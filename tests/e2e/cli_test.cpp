@@ -90,7 +90,7 @@ TEST(Cli, UsageErrorsExitWithTwo) {
 
 TEST(Cli, CommandsOfLaterReleasesSayTheyAreMissing) {
   TempDir dir;
-  for (const char* cmd : {"init", "tools", "export", "update", "refresh"}) {
+  for (const char* cmd : {"init", "tools", "export", "refresh"}) {
     auto r = run_pomki({cmd}, in(dir));
     EXPECT_EQ(r.status, 1) << cmd;
     EXPECT_EQ(r.err, std::string("[pomki] `pomki ") + cmd + "` is not available in this build\n");
