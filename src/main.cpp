@@ -1,4 +1,6 @@
 // Entry point: a fused game plays at once; otherwise the command line decides.
+#include <csignal>
+
 #include "project/bundle.hpp"
 #include "cli/cli.hpp"
 #include "base/msg.hpp"
@@ -15,6 +17,9 @@ int exit_status(const Status& status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Printing never fails its caller: once the reader of a pipe has gone
+  // (`pomki run game | head`), writes fail quietly instead of ending the game.
+  std::signal(SIGPIPE, SIG_IGN);
   // A fused executable never looks at its arguments: it is the game.
   if (auto bundle = bundle::Bundle::load_from_current_exe()) return exit_status(session::run_bundle(std::move(*bundle)));
 

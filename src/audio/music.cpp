@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/msg.hpp"
+#include "platform/library_log.hpp"
 
 namespace music {
 
@@ -36,6 +37,7 @@ void MusicLibrary::Track::release() {
 MusicLibrary MusicLibrary::empty() { return MusicLibrary(); }
 
 MusicLibrary MusicLibrary::load(const sound::AudioDevice&, const vfs::VirtualFs& fs) {
+  library_log::Capture quiet;  // each failure is reported once, in the engine's words
   MusicLibrary lib;
   for (const vfs::MusicEntry& entry : fs.music_entries()) {
     std::optional<vfs::Bytes> read = fs.read_music(entry.stem, entry.extension);

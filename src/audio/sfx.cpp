@@ -4,12 +4,14 @@
 #include <utility>
 
 #include "base/msg.hpp"
+#include "platform/library_log.hpp"
 
 namespace sfx {
 
 SfxLibrary SfxLibrary::empty() { return SfxLibrary(); }
 
 SfxLibrary SfxLibrary::load(const sound::AudioDevice&, const vfs::VirtualFs& fs) {
+  library_log::Capture quiet;  // each failure is reported once, in the engine's words
   SfxLibrary lib;
   for (const std::string& stem : fs.sfx_stems()) {
     std::optional<vfs::Bytes> bytes = fs.read_sfx(stem);

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/library_log.hpp"
+
 namespace sound {
 
 bool device_ready() { return IsAudioDeviceReady(); }
@@ -13,8 +15,13 @@ bool device_ready() { return IsAudioDeviceReady(); }
 Result<AudioDevice> AudioDevice::open() {
   // raylib keeps a single device; a second owner would close it under the first.
   if (IsAudioDeviceReady()) return Error::message("the audio device is already open");
+  library_log::Capture capture;  // raylib's reasons go into the one message
   InitAudioDevice();
-  if (!IsAudioDeviceReady()) return Error::message("no audio playback device could be started");
+  if (!IsAudioDeviceReady()) {
+    const std::string why = capture.joined();
+    return Error::message(why.empty() ? "no audio playback device could be started"
+                                      : "no audio playback device could be started (" + why + ")");
+  }
   AudioDevice device;
   device.owned_ = true;
   return device;

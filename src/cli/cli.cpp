@@ -5,6 +5,8 @@
 #include <iostream>
 #include <map>
 
+#include "cli/suggest.hpp"
+
 namespace cli {
 
 namespace {
@@ -146,6 +148,35 @@ struct Parser {
   }
 };
 
+// The names a mistyped word at this level may have meant: its commands, or
+// its long options when the word looks like an option (every one-letter
+// option is one edit away from every other, so those are never guessed).
+std::vector<std::string> known_words(const CLI::App& level, bool option) {
+  std::vector<std::string> words;
+  if (option) {
+    for (const CLI::Option* o : level.get_options())
+      for (const auto& l : o->get_lnames()) words.push_back("--" + l);
+  } else {
+    for (const CLI::App* sub : level.get_subcommands([](const CLI::App*) { return true; }))
+      words.push_back(sub->get_name());
+  }
+  return words;
+}
+
+// When a command is required and what came instead is a word the parser did
+// not know, the message names that word, and the closest command or option.
+std::optional<std::string> unknown_word_message(const Parser& p) {
+  const CLI::App* level = p.templates_app->parsed() ? p.templates_app : &p.app;
+  if (!level->get_subcommands().empty()) return std::nullopt;
+  const std::vector<std::string> rest = level->remaining();
+  if (rest.empty()) return std::nullopt;
+  const std::string& word = rest.front();
+  const bool option = word.size() > 1 && word[0] == '-';
+  std::string text = (option ? "Unknown option '" : "Unknown command '") + word + "'.";
+  if (auto near = suggest::closest(word, known_words(*level, option))) text += " Did you mean '" + *near + "'?";
+  return text;
+}
+
 }  // namespace
 
 std::variant<Command, int> parse(int argc, const char* const* argv) {
@@ -156,7 +187,7 @@ std::variant<Command, int> parse(int argc, const char* const* argv) {
     return 0;
   }
   if (argc == 2 && std::string(argv[1]) == "templates") {
-    std::cout << p.templates_app->help();
+    std::cout << p.templates_app->help(kName);
     return 0;
   }
   try {
@@ -167,6 +198,10 @@ std::variant<Command, int> parse(int argc, const char* const* argv) {
     return p.app.exit(e);
   } catch (const CLI::CallForVersion& e) {
     return p.app.exit(e);
+  } catch (const CLI::RequiredError& e) {
+    if (auto text = unknown_word_message(p)) std::cerr << *text << "\nRun with --help for more information.\n";
+    else p.app.exit(e);
+    return 2;
   } catch (const CLI::ParseError& e) {
     p.app.exit(e);
     return 2;

@@ -8,8 +8,11 @@
 #include "base/disk.hpp"
 #include "session/session.hpp"
 #include "base/utf8.hpp"
+#include "export/export.hpp"
 #include "export/templates.hpp"
 #include "project/vfs.hpp"
+#include "scaffold/init.hpp"
+#include "scaffold/refresh.hpp"
 #include "scaffold/update.hpp"
 
 namespace cli {
@@ -75,12 +78,14 @@ Status start_session(const std::string& path, bool dev) {
 Status dispatch(const Command& command) {
   struct Visitor {
     Status operator()(const RunCmd& c) const { return start_session(c.path, c.dev); }
-    Status operator()(const InitCmd&) const { return not_available("init"); }
+    Status operator()(const InitCmd& c) const { return init::run(c.path); }
     Status operator()(const ToolsCmd&) const { return not_available("tools"); }
     Status operator()(const TemplatesCmd& c) const { return run_templates(c); }
-    Status operator()(const ExportCmd&) const { return not_available("export"); }
+    Status operator()(const ExportCmd& c) const {
+      return exporter::run({c.path, c.output, c.target, c.template_path, c.template_url, c.web_shell, c.no_cache});
+    }
     Status operator()(const UpdateCmd&) const { return update::run(); }
-    Status operator()(const RefreshCmd&) const { return not_available("refresh"); }
+    Status operator()(const RefreshCmd& c) const { return refresh::run(c.path, c.yes, c.dry_run); }
   };
   return std::visit(Visitor{}, command);
 }

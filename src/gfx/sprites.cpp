@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/msg.hpp"
+#include "platform/library_log.hpp"
 
 namespace sprites {
 
@@ -39,6 +40,7 @@ std::string_view decode_problem(std::string_view bytes) {
 }  // namespace
 
 gpu::Texture load_texture(std::string_view png_bytes) {
+  library_log::Capture quiet;  // each failure is reported once, in the engine's words
   Image img{};
   if (png_bytes.size() <= static_cast<std::size_t>(std::numeric_limits<int>::max())) {
     img = LoadImageFromMemory(".png", reinterpret_cast<const unsigned char*>(png_bytes.data()),

@@ -254,8 +254,21 @@ std::optional<std::string> FsBacked::project_name_hint() const {
     const std::string stem = vfs::split_name(*script_file_).stem;
     if (stem != "main") return stem;
   }
-  const std::string last = root_.filename().string();
-  if (last.empty() || last == "." || last == ".." || !utf8::valid(last)) return std::nullopt;
+  const auto has_name = [](const fs::path& p) {
+    const std::string last = p.filename().string();
+    return !last.empty() && last != "." && last != "..";
+  };
+  // A root such as "." is named by the folder it stands for, so a game started
+  // from inside its folder has the same name, id and save file as one started
+  // from outside.
+  fs::path named = root_;
+  if (!has_name(named)) {
+    std::error_code ec;
+    named = fs::canonical(named.empty() ? fs::path(".") : named, ec);
+    if (ec || !has_name(named)) return std::nullopt;
+  }
+  const std::string last = named.filename().string();
+  if (!utf8::valid(last)) return std::nullopt;
   return last;
 }
 

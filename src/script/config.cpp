@@ -1,6 +1,7 @@
 #include "script/config.hpp"
 
 #include <cmath>
+#include <limits>
 
 #include "script/api.hpp"
 #include "script/assets.hpp"
@@ -23,9 +24,11 @@ std::optional<T> take(lua_State* L) {
   return out;
 }
 
-float size_or(std::optional<float> v, float fallback) {
-  if (!v || std::isnan(*v) || *v < 1.0f) return fallback;
-  return *v;
+// Sizes are 32-bit floats: a number beyond their finite range (1e39, an
+// infinity) does not convert and counts as absent, like a NaN or one below 1.
+float size_or(std::optional<double> v, float fallback) {
+  if (!v || std::isnan(*v) || *v < 1.0 || *v > std::numeric_limits<float>::max()) return fallback;
+  return static_cast<float>(*v);
 }
 
 // Reads the fields of the table at index 1, in the documented order. The
@@ -41,9 +44,9 @@ int read_fields(lua_State* L, Config& c) {
   lua_getfield(L, 1, "icon");
   c.icon = take<std::uint32_t>(L);
   lua_getfield(L, 1, "game_width");
-  c.game_width = size_or(take<float>(L), Config{}.game_width);
+  c.game_width = size_or(take<double>(L), Config{}.game_width);
   lua_getfield(L, 1, "game_height");
-  c.game_height = size_or(take<float>(L), Config{}.game_height);
+  c.game_height = size_or(take<double>(L), Config{}.game_height);
   lua_getfield(L, 1, "sprite_size");
   auto s = take<std::int32_t>(L);
   c.sprite_size = (s && *s >= 1) ? *s : Config{}.sprite_size;

@@ -49,6 +49,11 @@ void reload_changed_audio(Session& s) {
   if (s.music->reload_if_changed(*s.audio, *s.vfs)) msg::info("reloaded music ({} track(s))", s.music->size());
 }
 
+// Development: the active shader follows its files on disk.
+void reload_changed_shader(Session& s) {
+  if (s.live && s.shader->reload_if_changed(*s.vfs)) msg::info("reloaded shader");
+}
+
 void hotkeys(Session& s) {
   if (IsKeyPressed(KEY_GRAVE)) s.show_fps = !s.show_fps;
 }
@@ -64,6 +69,7 @@ void sample_input(Session& s) {
 void frame(Session& s) {
   s.probe.poll();
   reload_changed_audio(s);
+  reload_changed_shader(s);
   hotkeys(s);
   const double dt = GetFrameTime();
   const int fps = GetFPS();
@@ -74,6 +80,7 @@ void frame(Session& s) {
   s.music->update();
   run_update(s, dt);
   run_draw(s, fps, dt);
+  s.shader->apply_pending(*s.vfs);
   present(s);
 }
 

@@ -1,7 +1,10 @@
 // Start-up of a session, in the order the game sees it: Lua state and API,
 // entry script, _config(), identity, window and render target, assets, input,
-// save, audio, _init.
+// save, audio, music and shader functions, _init.
+#include <fmt/format.h>
 #include <raylib.h>
+#include <rlgl.h>
+#include <GL/gl.h>
 
 #include <lua.hpp>
 
@@ -11,10 +14,13 @@
 
 #include "audio/sound_lua.hpp"
 #include "base/msg.hpp"
+#include "export/icon.hpp"
 #include "gfx/font.hpp"
 #include "gfx/font_lua.hpp"
+#include "gfx/shader_lua.hpp"
 #include "gfx/sprites.hpp"
 #include "input/input_lua.hpp"
+#include "platform/library_log.hpp"
 #include "project/save_lua.hpp"
 #include "script/api.hpp"
 #include "session/render.hpp"
@@ -44,14 +50,28 @@ void resolve_identity(Session& s) {
   if (s.capture_name.empty() || s.capture_name == "unknown") s.capture_name = "pomki";
 }
 
-Status open_window(Session& s) {
-  const int w = static_cast<int>(s.config.game_width);
-  const int h = static_cast<int>(s.config.game_height);
-  const int scale = render::initial_window_scale(w, h);
-  auto opened = window::Window::open(w * scale, h * scale, w, h, s.name.display);
+Status open_window(Session& s, render::PixelSize px) {
+  const int scale = render::initial_window_scale(px.w, px.h);
+  auto opened = window::Window::open(px.w * scale, px.h * scale, px.w, px.h, s.name.display);
   if (!opened) return opened.error();
   s.window.emplace(std::move(*opened));
   return {};
+}
+
+// A texture too large for the driver still gets ids; only the framebuffer's
+// completeness tells whether it can be drawn into.
+Result<gpu::RenderTarget> create_render_target(render::PixelSize px) {
+  library_log::Capture capture;  // raylib's reasons go into the one message
+  gpu::RenderTarget target(LoadRenderTexture(px.w, px.h));
+  if (target && target->texture.id != 0 && rlFramebufferComplete(target->id)) return target;
+  GLint largest = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+  std::string why = capture.joined();
+  if (largest > 0 && (px.w > largest || px.h > largest))
+    why = fmt::format("the graphics driver allows at most {} pixels on a side", largest);
+  else if (why.empty())
+    why = "the graphics driver refused it";
+  return Error::message(fmt::format("creating the {}x{} render target failed: {}", px.w, px.h, why));
 }
 
 // Without a device the game runs silent, over empty libraries.
@@ -79,6 +99,7 @@ lua::Ref global_function(lua_State* L, const char* name) {
 }  // namespace
 
 Result<std::unique_ptr<Session>> start(vfs::VfsHandle vfs, bool dev) {
+  library_log::install();
   auto s = std::make_unique<Session>();
   s->vfs = std::move(vfs);
   s->dev = dev;
@@ -92,10 +113,18 @@ Result<std::unique_ptr<Session>> start(vfs::VfsHandle vfs, bool dev) {
   s->config = config::Config::read_from_lua(L, &s->last_error);
   resolve_identity(*s);
 
-  if (auto st = open_window(*s); !st) return st.error();
-  s->target = gpu::RenderTarget(
-      LoadRenderTexture(static_cast<int>(s->config.game_width), static_cast<int>(s->config.game_height)));
-  if (!s->target) return Error::message("creating the render target failed");
+  // Sizes no render target can have stop here, before any becomes an int.
+  const auto px = render::game_pixels(s->config.game_width, s->config.game_height);
+  if (!px) {
+    return Error::message(fmt::format("creating the {}x{} render target failed: the game is larger than {} pixels "
+                                      "on a side",
+                                      s->config.game_width, s->config.game_height, render::kMaxGameSide));
+  }
+  if (auto st = open_window(*s, *px); !st) return st.error();
+  icon::apply_for_game(s->config, *s->vfs);
+  auto target = create_render_target(*px);
+  if (!target) return target.error();
+  s->target = std::move(*target);
 
   set_engine_field(L, "GAME_W", static_cast<double>(s->config.game_width));
   set_engine_field(L, "GAME_H", static_cast<double>(s->config.game_height));
@@ -113,6 +142,9 @@ Result<std::unique_ptr<Session>> start(vfs::VfsHandle vfs, bool dev) {
 
   open_audio(*s);
   if (auto st = with_context("registering music.* API", music::register_music_api(L, s->music)); !st)
+    return st.error();
+  s->shader = std::make_shared<shader::ShaderManager>();
+  if (auto st = with_context("registering gfx.shader_* API", shader::register_shader_api(L, s->shader)); !st)
     return st.error();
 
   {

@@ -14,6 +14,7 @@
 #include "audio/sound.hpp"
 #include "base/error.hpp"
 #include "gfx/gpu.hpp"
+#include "gfx/shader.hpp"
 #include "input/gamepad.hpp"
 #include "input/input.hpp"
 #include "input/keymap.hpp"
@@ -57,6 +58,9 @@ struct Session {
   std::optional<sound::AudioDevice> audio;
   sfx::SfxLibrary sfx = sfx::SfxLibrary::empty();
   std::shared_ptr<music::MusicLibrary> music;
+  // Holds the active shader's GPU program, so it stays below the window;
+  // shared with gfx.shader_set and gfx.shader_uniform.
+  std::shared_ptr<shader::ShaderManager> shader;
 
   std::optional<std::string> last_error;
   std::int32_t clear_color = 0;

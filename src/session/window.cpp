@@ -4,12 +4,20 @@
 
 #include <utility>
 
+#include "platform/library_log.hpp"
+
 namespace window {
 
 Result<Window> Window::open(int width, int height, int min_width, int min_height, const std::string& title) {
   SetConfigFlags(FLAG_WINDOW_RESIZABLE | FLAG_WINDOW_HIGHDPI);
-  InitWindow(width, height, title.c_str());
-  if (!IsWindowReady()) return Error::message("opening the window failed");
+  {
+    library_log::Capture capture;  // raylib's reasons go into the one message
+    InitWindow(width, height, title.c_str());
+    if (!IsWindowReady()) {
+      const std::string why = capture.joined();
+      return Error::message(why.empty() ? "opening the window failed" : "opening the window failed: " + why);
+    }
+  }
   Window w;
   w.open_ = true;
   SetTargetFPS(60);

@@ -88,9 +88,39 @@ TEST(Cli, UsageErrorsExitWithTwo) {
   }
 }
 
+TEST(Cli, MistypedWordsAreNamedWithTheClosestCommand) {
+  const std::string more = "\nRun with --help for more information.\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"runn", "x"}, "Unknown command 'runn'. Did you mean 'run'?" + more},
+      {{"exprot"}, "Unknown command 'exprot'. Did you mean 'export'?" + more},
+      {{"frobnicate"}, "Unknown command 'frobnicate'." + more},
+      {{"--foo"}, "Unknown option '--foo'." + more},
+      {{"--verison"}, "Unknown option '--verison'. Did you mean '--version'?" + more},
+      {{"-x"}, "Unknown option '-x'." + more},
+      {{"templates", "lst"}, "Unknown command 'lst'. Did you mean 'list'?" + more},
+  };
+  for (const auto& c : cases) {
+    auto r = run_pomki(c.args, plain());
+    EXPECT_EQ(r.status, 2) << c.args[0];
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST(Cli, TemplatesHelpNamesTheProgram) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"templates"}, {"templates", "--help"}}) {
+    auto r = run_pomki(args, plain());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Usage: pomki templates "), std::string::npos) << r.out;
+  }
+}
+
 TEST(Cli, CommandsOfLaterReleasesSayTheyAreMissing) {
   TempDir dir;
-  for (const char* cmd : {"init", "tools", "export", "refresh"}) {
+  for (const char* cmd : {"tools"}) {
     auto r = run_pomki({cmd}, in(dir));
     EXPECT_EQ(r.status, 1) << cmd;
     EXPECT_EQ(r.err, std::string("[pomki] `pomki ") + cmd + "` is not available in this build\n");

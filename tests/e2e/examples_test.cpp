@@ -28,6 +28,11 @@ TEST_P(Examples, PlaysWithoutScriptErrors) {
   auto r = run_pomki({"run", GetParam()}, o);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err.find("[pomki]"), std::string::npos) << r.err;
+  // Nothing from the libraries underneath reaches the console.
+  for (const char* prefix : {"INFO:", "WARNING:", "ERROR:", "ALSA lib"}) {
+    EXPECT_EQ(r.out.find(prefix), std::string::npos) << prefix << " in:\n" << r.out;
+    EXPECT_EQ(r.err.find(prefix), std::string::npos) << prefix << " in:\n" << r.err;
+  }
 }
 
 std::vector<std::string> example_names() {

@@ -60,3 +60,53 @@ TEST_F(SaveGame, ADamagedSaveFileRaisesAParseError) {
 }
 
 }  // namespace
+
+namespace {
+
+// A game that counts its runs in its save data and checks its window title.
+constexpr const char* kCounter =
+    "local frames = 0\n"
+    "function _update()\n"
+    "  frames += 1\n"
+    "  if frames < 10 then return end\n"
+    "  local data = pomki.load() or { runs = 0 }\n"
+    "  data.runs += 1\n"
+    "  pomki.save(data)\n"
+    "  local titled = os.execute(\"xdotool search --name '^clicker$' >/dev/null 2>&1\")\n"
+    "  local f = assert(io.open(os.getenv('POMKI_TEST_OUT'), 'w'))\n"
+    "  f:write(data.runs, ' ', tostring(titled))\n"
+    "  f:close()\n"
+    "  os.exit(0)\n"
+    "end\n";
+
+TEST(SaveIdentity, StartingFromInsideOrOutsideTheFolderSharesOneSaveFile) {
+  TempDir dir;
+  dir.write("clicker/main.lua", kCounter);
+  const fs::path data = dir.path() / "data";
+  struct Way {
+    const char* cwd;
+    std::vector<std::string> args;
+  } ways[] = {
+      {"", {"run", "clicker"}},
+      {"clicker", {"run"}},
+      {"clicker", {"run", "."}},
+      {"clicker", {"dev", "../clicker"}},
+  };
+  int runs = 0;
+  for (const auto& way : ways) {
+    ProcessOptions o = game_options(dir);
+    o.cwd = dir.path() / way.cwd;
+    o.env["XDG_DATA_HOME"] = data.string();
+    o.timeout = std::chrono::seconds(30);
+    auto r = run_pomki(way.args, o);
+    ASSERT_EQ(r.status, 0) << way.cwd << ": " << r.err;
+    ++runs;
+    EXPECT_EQ(read_file(dir.path() / "out.txt"), std::to_string(runs) + " true") << way.cwd;
+  }
+  // One folder for the game's id, none shared by games without a name.
+  std::vector<std::string> ids;
+  for (const auto& entry : fs::directory_iterator(data)) ids.push_back(entry.path().filename().string());
+  EXPECT_EQ(ids, std::vector<std::string>{"com.pomkiengine.clicker"});
+}
+
+}  // namespace

@@ -1,6 +1,8 @@
 // Games run in a real window under Xvfb: callbacks, exit status, window title and size.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/display.hpp"
 #include "support/fixtures.hpp"
 #include "support/game.hpp"
@@ -55,6 +57,49 @@ TEST(Session, WindowIsTitledAndScaledAndEscapeDoesNotCloseIt) {
   }
 }
 
+// The game's width as a Lua expression; it reports the size it got, then ends.
+constexpr const char* kSizedGame =
+    "function _config() return { game_width = load('return ' .. os.getenv('POMKI_TEST_W'))() } end\n"
+    "function _draw()\n"
+    "  local f = assert(io.open(os.getenv('POMKI_TEST_OUT'), 'w'))\n"
+    "  f:write(string.format('%g %g', pomki.GAME_W, pomki.GAME_H))\n"
+    "  f:close()\n"
+    "  os.exit(0)\n"
+    "end\n";
+
+TEST(Session, GameSizesNoRenderTargetCanHoldStopStartUpWithOneMessage) {
+  struct Case {
+    const char* width;
+    const char* line;
+  } cases[] = {
+      {"100000", "[pomki] creating the 100000x180 render target failed: "},
+      {"1e30", "[pomki] creating the 1e+30x180 render target failed: "},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.write("g/main.lua", kSizedGame);
+    auto opts = game_options(dir);
+    opts.env["POMKI_TEST_W"] = c.width;
+    auto r = run_pomki({"run", "g"}, opts);
+    EXPECT_EQ(r.status, 1) << c.width << ": " << r.err;
+    EXPECT_EQ(r.err.rfind(c.line, 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.txt")) << c.width;
+  }
+}
+
+TEST(Session, SizesBeyondAFloatCountAsAbsent) {
+  for (const char* width : {"1e39", "math.huge", "-math.huge", "0/0"}) {
+    TempDir dir;
+    dir.write("g/main.lua", kSizedGame);
+    auto opts = game_options(dir);
+    opts.env["POMKI_TEST_W"] = width;
+    auto r = run_pomki({"run", "g"}, opts);
+    EXPECT_EQ(r.status, 0) << width << ": " << r.err;
+    EXPECT_EQ(read_file(dir.path() / "out.txt"), "320 180") << width;
+  }
+}
+
 TEST(Session, WithoutADisplayStopsWithOneMessage) {
   TempDir dir;
   dir.write("g/main.lua", "function _update() end\n");
@@ -65,10 +110,10 @@ TEST(Session, WithoutADisplayStopsWithOneMessage) {
   o.env["NO_COLOR"] = "1";
   auto r = run_pomki({"run", "g"}, o);
   EXPECT_EQ(r.status, 1) << r.err;
-  const std::string line = "[pomki] opening the window failed\n";
-  const auto at = r.err.find(line);
-  ASSERT_NE(at, std::string::npos) << r.err;
-  EXPECT_EQ(r.err.find(line, at + 1), std::string::npos) << r.err;
+  // The library's reasons are folded into the engine's one line.
+  EXPECT_EQ(r.err.rfind("[pomki] opening the window failed: ", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+  EXPECT_EQ(r.out, "");
 }
 
 }  // namespace

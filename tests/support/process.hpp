@@ -22,6 +22,11 @@ struct ProcessOptions {
   std::map<std::string, std::optional<std::string>> env;   // set (value) or remove (none)
   std::chrono::seconds timeout{60};
   bool stderr_terminal = false;  // give the child a pseudo-terminal as standard error
+  // Give the child a pseudo-terminal as standard input (echo off) with this
+  // text typed into it, followed by the end-of-input key. Otherwise standard
+  // input is an empty pipe.
+  std::optional<std::string> terminal_input;
+  bool output_closed = false;    // standard output and error are pipes whose reader is gone from the start
 };
 
 ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& opts = {});

@@ -3,7 +3,8 @@
 
 The atlas is 96x96 RGBA: transparent background, opaque black ink. Glyph i
 (code 32 + i) owns the 6x12 cell at ((i % 16) * 6, (i // 16) * 12); its 5x7 art
-sits at column 0, row 2 of the cell. The engine turns the ink white at load time.
+sits at column 0, row 2 of the cell, standing on row 8. Descenders take up to
+the 3 rows below (9 to 11). The engine turns the ink white at load time.
 
 Usage: make_atlas.py [glyphs.txt] [atlas.png]
 """
@@ -20,10 +21,11 @@ DEFAULT_OUT = os.path.normpath(os.path.join(HERE, "..", "..", "font", "atlas.png
 SIZE = 96
 CELL_W, CELL_H = 6, 12
 ART_W, ART_H = 5, 7
+MAX_DESCENT = 3
 ART_TOP = 2
 FIRST, LAST = 32, 126
 
-# Must agree with the advance table in src/font.cpp.
+# Must agree with the advance table in src/gfx/font.cpp.
 ADVANCE_4 = set(" !'),.:;]`|")
 ADVANCE_5 = set('"([{}')
 
@@ -67,8 +69,8 @@ def parse(text):
 
 
 def finish(code, rows):
-    if len(rows) != ART_H:
-        sys.exit(f"code {code}: {len(rows)} rows, expected {ART_H}")
+    if not ART_H <= len(rows) <= ART_H + MAX_DESCENT:
+        sys.exit(f"code {code}: {len(rows)} rows, expected {ART_H} to {ART_H + MAX_DESCENT}")
     # Ink in the advance's last column would touch the next glyph.
     limit = advance(code) - 1
     for row in rows:

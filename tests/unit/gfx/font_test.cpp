@@ -85,13 +85,24 @@ TEST(Font, AdvancesFollowTheNarrowGlyphSets) {
   EXPECT_EQ(font::advance(0x2026), 6);
 }
 
-// The embedded atlas as the build holds it: every glyph's ink inside its 5x7
-// box and left of its advance, only transparent or opaque black pixels.
-TEST(Font, AtlasKeepsEveryGlyphInsideItsCell) {
+namespace {
+
+constexpr std::string_view kDescending = "gjpqy";
+
+Image load_atlas() {
   const auto png = embedded::find(font::ATLAS_PATH);
-  ASSERT_TRUE(png.has_value());
-  Image img = LoadImageFromMemory(".png", reinterpret_cast<const unsigned char*>(png->data()),
-                                  static_cast<int>(png->size()));
+  if (!png) return Image{};
+  return LoadImageFromMemory(".png", reinterpret_cast<const unsigned char*>(png->data()),
+                             static_cast<int>(png->size()));
+}
+
+}  // namespace
+
+// The embedded atlas as the build holds it: every glyph's ink inside its 5x7
+// box (letters that descend also below it) and left of its advance, only
+// transparent or opaque black pixels.
+TEST(Font, AtlasKeepsEveryGlyphInsideItsCell) {
+  Image img = load_atlas();
   ASSERT_NE(img.data, nullptr);
   ASSERT_EQ(img.width, font::ATLAS_SIZE);
   ASSERT_EQ(img.height, font::ATLAS_SIZE);
@@ -112,7 +123,8 @@ TEST(Font, AtlasKeepsEveryGlyphInsideItsCell) {
       const int code = font::FIRST_CODE + i;
       EXPECT_LT(cx, font::advance(code) - 1) << "glyph " << static_cast<char>(code) << " touches its neighbour";
       EXPECT_GE(cy, 2) << static_cast<char>(code);
-      EXPECT_LT(cy, 9) << static_cast<char>(code);
+      const bool descends = kDescending.find(static_cast<char>(code)) != std::string_view::npos;
+      EXPECT_LT(cy, descends ? font::CELL_H : 9) << static_cast<char>(code);
     }
   }
   for (int i = 1; i < font::GLYPH_COUNT; ++i) {
@@ -125,4 +137,32 @@ TEST(Font, AtlasKeepsEveryGlyphInsideItsCell) {
   }
   EXPECT_EQ(inked_glyphs, 94);  // every printable glyph but the space
   UnloadImage(img);
+}
+
+// The rows below the baseline (cell rows 9 to 11) carry the tails of g j p q y,
+// so "string" never reads "strin9"; their advances and measures stay those of
+// every other letter.
+TEST(Font, DescendingLettersReachBelowTheBaseline) {
+  Image img = load_atlas();
+  ASSERT_NE(img.data, nullptr);
+  const auto* px = static_cast<const unsigned char*>(img.data);
+  for (char c : kDescending) {
+    const Rectangle r = font::cell(c - font::FIRST_CODE);
+    int below = 0, above = 0;
+    for (int y = 0; y < font::CELL_H; ++y)
+      for (int x = 0; x < font::CELL_W; ++x) {
+        const bool ink = px[((static_cast<int>(r.y) + y) * img.width + static_cast<int>(r.x) + x) * 4 + 3] != 0;
+        (y >= 9 ? below : above) += ink;
+      }
+    EXPECT_GT(below, 0) << c;
+    EXPECT_GT(above, 0) << c;
+    EXPECT_EQ(font::advance(c), 6) << c;
+  }
+  UnloadImage(img);
+  const auto m = font::measure_text("gjpqy");
+  EXPECT_EQ(m.w, 30);
+  EXPECT_EQ(m.h, 12);
+  const auto two = font::measure_text("typing\nquery");
+  EXPECT_EQ(two.w, 36);
+  EXPECT_EQ(two.h, 26);
 }

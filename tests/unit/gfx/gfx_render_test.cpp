@@ -1,6 +1,5 @@
 // Real frames: a hidden raylib window (on the test display), drawing into a
 // render texture with the engine's functions and reading the pixels back.
-// raylib allows one window per process, so every windowed test lives here.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <raylib.h>
@@ -26,32 +25,12 @@
 #include "session/overlay.hpp"
 #include "gfx/palette.hpp"
 #include "gfx/sprites.hpp"
-#include "support/display.hpp"
+#include "support/hidden_window.hpp"
 
 using namespace std::string_literals;
 using testing::HasSubstr;
 
 namespace {
-
-bool g_window_opened = false;
-
-void ensure_window() {
-  if (IsWindowReady()) return;
-  for (const auto& [name, value] : testing_support::display_env())
-    if (value) setenv(name.c_str(), value->c_str(), 1);
-  SetTraceLogLevel(LOG_WARNING);
-  SetConfigFlags(FLAG_WINDOW_HIDDEN);
-  InitWindow(64, 64, "gfx render test");
-  g_window_opened = IsWindowReady();
-}
-
-class WindowEnvironment : public testing::Environment {
- public:
-  void TearDown() override {
-    if (g_window_opened) CloseWindow();
-  }
-};
-[[maybe_unused]] const auto* const window_env = testing::AddGlobalTestEnvironment(new WindowEnvironment);
 
 bool same(Color a, Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
 
@@ -82,7 +61,7 @@ class Frame {
 
 class GfxRender : public testing::Test {
  protected:
-  static void SetUpTestSuite() { ensure_window(); }
+  static void SetUpTestSuite() { testing_support::ensure_hidden_window(); }
 
   void SetUp() override {
     ASSERT_TRUE(IsWindowReady()) << "no window on the test display";

@@ -88,20 +88,25 @@ TEST(ForEachLuaFile, WalksEveryDepthButSkipsDotNamesLinksAndOtherExtensions) {
 
 // The script paths a user types, and the root and hint they give.
 TEST(FsBacked, RootScriptNameAndProjectNameHintFollowTheScriptPath) {
+  // A root with no name of its own is named by the folder it stands for.
+  const fs::path here = fs::current_path();
+  const std::string cwd = here.filename().string();
+  const std::string parent = here.parent_path().filename().string();
   struct Case {
     const char* script;
     const char* root;
     const char* name;
     std::optional<std::string> hint;
   } cases[] = {
-      {"main.lua", "", "main.lua", std::nullopt},
-      {"./main.lua", ".", "./main.lua", std::nullopt},
+      {"main.lua", "", "main.lua", cwd},
+      {"./main.lua", ".", "./main.lua", cwd},
+      {"../main.lua", "..", "../main.lua", parent},
       {"games/snake/main.lua", "games/snake", "games/snake/main.lua", "snake"},
       {"games/snake/snake.lua", "games/snake", "games/snake/snake.lua", "snake"},
       {"games/snake/level1.lua", "games/snake", "games/snake/level1.lua", "level1"},
       {"/main.lua", "/", "/main.lua", std::nullopt},
       {"games/.config.lua", "games", "games/.config.lua", ".config"},
-      {"", ".", "<no script>", std::nullopt},
+      {"", ".", "<no script>", cwd},
       {"games/snake/..", "games/snake", "<no script>", "snake"},
   };
   for (const auto& c : cases) {

@@ -57,6 +57,10 @@ TEST_F(ConfigTest, FieldConversions) {
       {"game_width = 480.5, game_height = '270'", [](auto& c) { return c.game_width == 480.5f && c.game_height == 270.0f; }},
       {"game_width = 0/0, game_height = 'wide'", [](auto& c) { return c.game_width == 320.0f && c.game_height == 180.0f; }},
       {"game_width = 1, game_height = 1e9", [](auto& c) { return c.game_width == 1.0f && c.game_height == 1e9f; }},
+      // Beyond a 32-bit float's range: not convertible, so the default.
+      {"game_width = 1e39, game_height = -1e39", [](auto& c) { return c.game_width == 320.0f && c.game_height == 180.0f; }},
+      {"game_width = math.huge, game_height = 1/0", [](auto& c) { return c.game_width == 320.0f && c.game_height == 180.0f; }},
+      {"game_width = 3.4e38, game_height = -math.huge", [](auto& c) { return c.game_width == 3.4e38f && c.game_height == 180.0f; }},
       {"sprite_size = -8", [](auto& c) { return c.sprite_size == 16; }},
       {"sprite_size = 8.7", [](auto& c) { return c.sprite_size == 8; }},
       {"sprite_size = 2^31", [](auto& c) { return c.sprite_size == 16; }},

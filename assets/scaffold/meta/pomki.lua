@@ -1,0 +1,636 @@
+---@meta
+-- Pomki API stubs for lua-language-server.
+-- Declarations only; this file is never executed by the runtime.
+
+--------------------------------------------------------------------------------
+-- Shapes and configuration
+--------------------------------------------------------------------------------
+
+---What `_config()` returns. Every field is optional; it is read once, when the game starts.
+---@class Pomki.Config
+---@field name? string Window title and export name (default: the project folder or script name).
+---@field game_id? string Reverse-DNS id that names the save folder, e.g. "com.example.snake".
+---@field icon? integer 1-based tile of sprites.png used as the window and app icon.
+---@field game_width? number Width of the render target in pixels (default 320).
+---@field game_height? number Height of the render target in pixels (default 180).
+---@field sprite_size? integer Width and height of one sprite tile in pixels (default 16).
+---@field pixel_perfect? boolean Scale the picture by whole numbers only (default false).
+
+---A point or vector: any table with numeric `x` and `y`.
+---@class Pomki.Vec2
+---@field x number
+---@field y number
+
+---A rectangle: top-left corner `x`, `y`, width `w`, height `h`.
+---@class Pomki.Rect
+---@field x number
+---@field y number
+---@field w number
+---@field h number
+
+---A circle: centre `x`, `y`, radius `r`.
+---@class Pomki.Circ
+---@field x number
+---@field y number
+---@field r number
+
+--------------------------------------------------------------------------------
+-- Callbacks (define these in main.lua)
+--------------------------------------------------------------------------------
+
+---Called once at start-up, after main.lua ran and before the window opens.
+---@return Pomki.Config
+function _config() end
+
+---Called once before the first frame, and again on every reset (F5, Ctrl+R, pause menu).
+function _init() end
+
+---Called every frame before `_draw`, unless the game is paused or in a hitstop.
+---@param dt number seconds since the last frame, scaled by slow motion
+function _update(dt) end
+
+---Called every frame to draw into the render target; the only place `gfx` drawing works.
+---@param dt number seconds since the last frame (never scaled)
+function _draw(dt) end
+
+--------------------------------------------------------------------------------
+-- gfx: drawing, palette, shaders
+--------------------------------------------------------------------------------
+
+---Drawing into the game's render target, the 16-colour palette and post-process shaders.
+---The drawing functions work only inside `_draw`.
+---@class Pomki.Gfx
+gfx = {}
+
+---Palette index 0: black (0, 0, 0).
+gfx.COLOR_BLACK = 0
+---Palette index 1: dark blue (29, 43, 83).
+gfx.COLOR_DARK_BLUE = 1
+---Palette index 2: dark purple (126, 37, 83).
+gfx.COLOR_DARK_PURPLE = 2
+---Palette index 3: dark green (0, 135, 81).
+gfx.COLOR_DARK_GREEN = 3
+---Palette index 4: brown (171, 82, 54).
+gfx.COLOR_BROWN = 4
+---Palette index 5: dark gray (95, 87, 79).
+gfx.COLOR_DARK_GRAY = 5
+---Palette index 6: light gray (194, 195, 199).
+gfx.COLOR_LIGHT_GRAY = 6
+---Palette index 7: white (255, 241, 232).
+gfx.COLOR_WHITE = 7
+---Palette index 8: red (255, 0, 77).
+gfx.COLOR_RED = 8
+---Palette index 9: orange (255, 163, 0).
+gfx.COLOR_ORANGE = 9
+---Palette index 10: yellow (255, 236, 39).
+gfx.COLOR_YELLOW = 10
+---Palette index 11: green (0, 228, 54).
+gfx.COLOR_GREEN = 11
+---Palette index 12: blue (41, 173, 255).
+gfx.COLOR_BLUE = 12
+---Palette index 13: indigo (131, 118, 156).
+gfx.COLOR_INDIGO = 13
+---Palette index 14: pink (255, 119, 168).
+gfx.COLOR_PINK = 14
+---Palette index 15: peach (255, 204, 170).
+gfx.COLOR_PEACH = 15
+
+---Fills the whole screen with a palette colour (any other index gives magenta).
+---@param color integer palette index 0..15
+function gfx.clear(color) end
+
+---Draws text in the built-in 12-pixel font; "\n" starts a line 14 pixels lower.
+---@param text string
+---@param x number left edge
+---@param y number top edge
+---@param color integer palette index
+function gfx.text(text, x, y, color) end
+
+---Draws a one-pixel rectangle outline.
+---@param x number
+---@param y number
+---@param w number
+---@param h number
+---@param color integer palette index
+function gfx.rect(x, y, w, h, color) end
+
+---Draws a filled rectangle.
+---@param x number
+---@param y number
+---@param w number
+---@param h number
+---@param color integer palette index
+function gfx.rect_fill(x, y, w, h, color) end
+
+---Draws a circle outline around the centre (x, y).
+---@param x number
+---@param y number
+---@param r number radius
+---@param color integer palette index
+function gfx.circ(x, y, r, color) end
+
+---Draws a filled circle around the centre (x, y).
+---@param x number
+---@param y number
+---@param r number radius
+---@param color integer palette index
+function gfx.circ_fill(x, y, r, color) end
+
+---Draws a line between two points.
+---@param x1 number
+---@param y1 number
+---@param x2 number
+---@param y2 number
+---@param color integer palette index
+function gfx.line(x1, y1, x2, y2, color) end
+
+---Sets one pixel.
+---@param x number
+---@param y number
+---@param color integer palette index
+function gfx.pixel(x, y, color) end
+
+---Draws sprite tile `index` of sprites.png (1 = top-left, counting left to right, then down).
+---@param index integer 1-based tile index
+---@param x number
+---@param y number
+function gfx.spr(index, x, y) end
+
+---Draws a sprite tile, optionally mirrored.
+---@param index integer 1-based tile index
+---@param x number
+---@param y number
+---@param flip_x boolean mirror left to right
+---@param flip_y boolean mirror top to bottom
+function gfx.spr_ex(index, x, y, flip_x, flip_y) end
+
+---Draws any rectangle of sprites.png at its own size.
+---@param sx number source x in the sheet
+---@param sy number source y in the sheet
+---@param sw number source width
+---@param sh number source height
+---@param dx number destination x
+---@param dy number destination y
+function gfx.sspr(sx, sy, sw, sh, dx, dy) end
+
+---Draws any rectangle of sprites.png stretched to (dw, dh), optionally mirrored.
+---@param sx number source x in the sheet
+---@param sy number source y in the sheet
+---@param sw number source width
+---@param sh number source height
+---@param dx number destination x
+---@param dy number destination y
+---@param dw number destination width
+---@param dh number destination height
+---@param flip_x boolean mirror left to right
+---@param flip_y boolean mirror top to bottom
+function gfx.sspr_ex(sx, sy, sw, sh, dx, dy, dw, dh, flip_x, flip_y) end
+
+---Selects the post-process shader shaders/NAME.fs (with an optional NAME.vs); nil turns it off.
+---Takes effect at the end of the frame.
+---@param name? string shader name, or nil to clear
+function gfx.shader_set(name) end
+
+---Sends a uniform value to the active shader this frame: a number, or a table of 2, 3 or 4 numbers.
+---@param name string uniform name in the shader
+---@param value number|number[]
+function gfx.shader_uniform(name, value) end
+
+--------------------------------------------------------------------------------
+-- sfx and music
+--------------------------------------------------------------------------------
+
+---Sound effects from sfx/*.wav, played by file stem.
+---@class Pomki.Sfx
+sfx = {}
+
+---Plays sfx/NAME.wav from its start; unknown names do nothing. Works in `_update` and `_draw`.
+---@param name string file stem, e.g. "jump" for sfx/jump.wav
+function sfx.play(name) end
+
+---Music tracks from music/*.ogg, *.mp3 or *.wav, streamed one at a time.
+---@class Pomki.Music
+music = {}
+
+---Starts a track once from the beginning, replacing the one playing; unknown names do nothing.
+---@param name string file stem, e.g. "theme" for music/theme.ogg
+function music.play(name) end
+
+---Starts a track that repeats forever, replacing the one playing.
+---@param name string file stem
+function music.loop(name) end
+
+---Stops the current track.
+function music.stop() end
+
+--------------------------------------------------------------------------------
+-- input: actions, mouse, raw keys
+--------------------------------------------------------------------------------
+
+---Seven actions bound to keyboard and gamepads (remappable in the pause menu), the mouse and raw keys.
+---@class Pomki.Input
+input = {}
+
+---Action 1: Left arrow or A, d-pad left, left stick.
+input.LEFT = 1
+---Action 2: Right arrow or D, d-pad right, left stick.
+input.RIGHT = 2
+---Action 3: Up arrow or W, d-pad up, left stick.
+input.UP = 3
+---Action 4: Down arrow or S, d-pad down, left stick.
+input.DOWN = 4
+---Action 5: Z or J, south face button (A on Xbox), left shoulder.
+input.BTN1 = 5
+---Action 6: X or K, east face button (B on Xbox), right shoulder.
+input.BTN2 = 6
+---Action 7: C or L, north and west face buttons (Y and X on Xbox).
+input.BTN3 = 7
+---Mouse button 0: left.
+input.MOUSE_LEFT = 0
+---Mouse button 1: right.
+input.MOUSE_RIGHT = 1
+---What `input.last_source()` returns after keyboard input.
+input.SOURCE_KEYBOARD = "keyboard"
+---What `input.last_source()` returns after gamepad input.
+input.SOURCE_GAMEPAD = "gamepad"
+---Raw key code: the A key.
+input.KEY_A = 65
+---Raw key code: the B key.
+input.KEY_B = 66
+---Raw key code: the C key.
+input.KEY_C = 67
+---Raw key code: the D key.
+input.KEY_D = 68
+---Raw key code: the E key.
+input.KEY_E = 69
+---Raw key code: the F key.
+input.KEY_F = 70
+---Raw key code: the G key.
+input.KEY_G = 71
+---Raw key code: the H key.
+input.KEY_H = 72
+---Raw key code: the I key.
+input.KEY_I = 73
+---Raw key code: the J key.
+input.KEY_J = 74
+---Raw key code: the K key.
+input.KEY_K = 75
+---Raw key code: the L key.
+input.KEY_L = 76
+---Raw key code: the M key.
+input.KEY_M = 77
+---Raw key code: the N key.
+input.KEY_N = 78
+---Raw key code: the O key.
+input.KEY_O = 79
+---Raw key code: the P key.
+input.KEY_P = 80
+---Raw key code: the Q key.
+input.KEY_Q = 81
+---Raw key code: the R key.
+input.KEY_R = 82
+---Raw key code: the S key.
+input.KEY_S = 83
+---Raw key code: the T key.
+input.KEY_T = 84
+---Raw key code: the U key.
+input.KEY_U = 85
+---Raw key code: the V key.
+input.KEY_V = 86
+---Raw key code: the W key.
+input.KEY_W = 87
+---Raw key code: the X key.
+input.KEY_X = 88
+---Raw key code: the Y key.
+input.KEY_Y = 89
+---Raw key code: the Z key.
+input.KEY_Z = 90
+---Raw key code: the 0 key (top row).
+input.KEY_0 = 48
+---Raw key code: the 1 key (top row).
+input.KEY_1 = 49
+---Raw key code: the 2 key (top row).
+input.KEY_2 = 50
+---Raw key code: the 3 key (top row).
+input.KEY_3 = 51
+---Raw key code: the 4 key (top row).
+input.KEY_4 = 52
+---Raw key code: the 5 key (top row).
+input.KEY_5 = 53
+---Raw key code: the 6 key (top row).
+input.KEY_6 = 54
+---Raw key code: the 7 key (top row).
+input.KEY_7 = 55
+---Raw key code: the 8 key (top row).
+input.KEY_8 = 56
+---Raw key code: the 9 key (top row).
+input.KEY_9 = 57
+---Raw key code: F1.
+input.KEY_F1 = 290
+---Raw key code: F2.
+input.KEY_F2 = 291
+---Raw key code: F3.
+input.KEY_F3 = 292
+---Raw key code: F4.
+input.KEY_F4 = 293
+---Raw key code: F5.
+input.KEY_F5 = 294
+---Raw key code: F6.
+input.KEY_F6 = 295
+---Raw key code: F7.
+input.KEY_F7 = 296
+---Raw key code: F8.
+input.KEY_F8 = 297
+---Raw key code: F9.
+input.KEY_F9 = 298
+---Raw key code: F10.
+input.KEY_F10 = 299
+---Raw key code: F11.
+input.KEY_F11 = 300
+---Raw key code: F12.
+input.KEY_F12 = 301
+---Raw key code: Space.
+input.KEY_SPACE = 32
+---Raw key code: Enter.
+input.KEY_ENTER = 257
+---Raw key code: Escape (also opens the pause menu).
+input.KEY_ESCAPE = 256
+---Raw key code: Tab.
+input.KEY_TAB = 258
+---Raw key code: Backspace.
+input.KEY_BACKSPACE = 259
+---Raw key code: Delete.
+input.KEY_DELETE = 261
+---Raw key code: Left arrow.
+input.KEY_LEFT = 263
+---Raw key code: Right arrow.
+input.KEY_RIGHT = 262
+---Raw key code: Up arrow.
+input.KEY_UP = 265
+---Raw key code: Down arrow.
+input.KEY_DOWN = 264
+---Raw key code: Left Shift.
+input.KEY_LSHIFT = 340
+---Raw key code: Right Shift.
+input.KEY_RSHIFT = 344
+---Raw key code: Left Control.
+input.KEY_LCTRL = 341
+---Raw key code: Right Control.
+input.KEY_RCTRL = 345
+---Raw key code: Left Alt.
+input.KEY_LALT = 342
+---Raw key code: Right Alt.
+input.KEY_RALT = 346
+---Raw key code: ` (grave accent, left of 1).
+input.KEY_BACKTICK = 96
+---Raw key code: -.
+input.KEY_MINUS = 45
+---Raw key code: =.
+input.KEY_EQUAL = 61
+---Raw key code: [.
+input.KEY_LBRACKET = 91
+---Raw key code: ].
+input.KEY_RBRACKET = 93
+---Raw key code: \.
+input.KEY_BACKSLASH = 92
+---Raw key code: ;.
+input.KEY_SEMICOLON = 59
+---Raw key code: '.
+input.KEY_APOSTROPHE = 39
+---Raw key code: ,.
+input.KEY_COMMA = 44
+---Raw key code: ..
+input.KEY_PERIOD = 46
+---Raw key code: /.
+input.KEY_SLASH = 47
+
+---True in the frame the action went down.
+---@param action integer input.LEFT .. input.BTN3
+---@return boolean
+function input.pressed(action) end
+
+---True while the action is held.
+---@param action integer
+---@return boolean
+function input.held(action) end
+
+---True in the frame the action went up.
+---@param action integer
+---@return boolean
+function input.released(action) end
+
+---Label of the action's main binding for the device in use ("Z", "A", "Cross"...), for prompts.
+---@param action integer
+---@return string? label
+function input.mapping_for(action) end
+
+---Which device the player used last: "keyboard" or "gamepad".
+---@return "keyboard"|"gamepad"
+function input.last_source() end
+
+---Cursor position in game pixels (outside 0..GAME_W-1 over the letterbox bars).
+---@return integer x
+---@return integer y
+function input.mouse() end
+
+---True while the mouse button is held.
+---@param button integer input.MOUSE_LEFT or input.MOUSE_RIGHT
+---@return boolean
+function input.mouse_held(button) end
+
+---True in the frame the mouse button went down.
+---@param button integer
+---@return boolean
+function input.mouse_pressed(button) end
+
+---True in the frame the mouse button went up.
+---@param button integer
+---@return boolean
+function input.mouse_released(button) end
+
+---True while the raw key is held (ignores remapping and gamepads).
+---@param key integer an input.KEY_* constant
+---@return boolean
+function input.key_held(key) end
+
+---True in the frame the raw key went down.
+---@param key integer an input.KEY_* constant
+---@return boolean
+function input.key_pressed(key) end
+
+---True in the frame the raw key went up.
+---@param key integer an input.KEY_* constant
+---@return boolean
+function input.key_released(key) end
+
+---Shows or hides the system mouse cursor over the window.
+---@param visible boolean
+function input.set_mouse_visible(visible) end
+
+---Whether the cursor was last set visible (initially true).
+---@return boolean
+function input.mouse_visible() end
+
+--------------------------------------------------------------------------------
+-- pomki: the engine table
+--------------------------------------------------------------------------------
+
+---Game size, timing, text measuring and save data.
+---@class Pomki
+pomki = {}
+
+---Width of the render target in pixels, a float (320.0 unless `_config` sets `game_width`).
+pomki.GAME_W = 320.0
+---Height of the render target in pixels, a float (180.0 unless `_config` sets `game_height`).
+pomki.GAME_H = 180.0
+---Width and height of one sprite tile in pixels (16 unless `_config` sets `sprite_size`).
+pomki.SPRITE_SIZE = 16
+---True under `pomki dev`, false under `pomki run`, in bundles and in exported games.
+pomki.IS_DEV = false
+---Seconds since the game started; not reset by F5.
+pomki.elapsed = 0.0
+
+---Size of a text in the built-in font, in pixels.
+---@param text string
+---@return integer width
+---@return integer height
+function pomki.measure_text(text) end
+
+---Stores a table as the game's save data (save.json in the per-game data folder).
+---@param t table strings, numbers, booleans and nested tables
+function pomki.save(t) end
+
+---Returns the saved table, or nil when nothing was saved yet.
+---@return table|nil
+function pomki.load() end
+
+--------------------------------------------------------------------------------
+-- effect: screen effects
+--------------------------------------------------------------------------------
+
+---Hitstop, screen shake, flash and slow motion, applied by the engine every frame.
+effect = {}
+
+---Freezes `_update` for `time` seconds (`_draw` still runs); the longer request wins.
+---@param time number seconds
+function effect.hitstop(time) end
+
+---Shakes the picture by up to `intensity` game pixels, fading out over `time` seconds.
+---@param time number seconds
+---@param intensity number largest offset in pixels
+function effect.screen_shake(time, intensity) end
+
+---Tints the whole game picture with a palette colour, fading out over `time` seconds.
+---@param time number seconds
+---@param color integer palette index
+function effect.flash(time, color) end
+
+---Multiplies the `dt` given to `_update` by `scale` for `time` seconds.
+---@param time number seconds
+---@param scale number 0.5 is half speed, 0 freezes, 2 is double speed
+function effect.slow_mo(time, scale) end
+
+--------------------------------------------------------------------------------
+-- util: math and geometry helpers
+--------------------------------------------------------------------------------
+
+---Math, vector and overlap helpers, available from the first line of main.lua.
+---@class Pomki.Util
+util = {}
+
+---`v` limited to `lo`..`hi`.
+---@param v number
+---@param lo number
+---@param hi number
+---@return number
+function util.clamp(v, lo, hi) end
+
+---1 for positive, -1 for negative, 0 otherwise.
+---@param v number
+---@return integer
+function util.sign(v) end
+
+---Nearest whole number, halves rounded up (2.5 gives 3, -2.5 gives -2).
+---@param v number
+---@return integer
+function util.round(v) end
+
+---Moves `current` toward `target` by at most `max_delta`, never past it.
+---@param current number
+---@param target number
+---@param max_delta number
+---@return number
+function util.approach(current, target, max_delta) end
+
+---Linear interpolation from `a` to `b`; `t` is not clamped.
+---@param a number
+---@param b number
+---@param t number
+---@return number
+function util.lerp(a, b, t) end
+
+---`v` wrapped into [lo, hi) (-1 wrapped into 0..4 gives 3).
+---@param v number
+---@param lo number
+---@param hi number
+---@return number
+function util.wrap(v, lo, hi) end
+
+---Blinks: true for 1/hz seconds, then false for 1/hz seconds, starting true at t = 0.
+---@param t number time in seconds, e.g. pomki.elapsed
+---@param hz number
+---@return boolean
+function util.flash(t, hz) end
+
+---A new vector of length 1 in the direction of `v` (zero stays zero).
+---@param v Pomki.Vec2
+---@return Pomki.Vec2
+function util.vec_normalize(v) end
+
+---Distance between two points.
+---@param a Pomki.Vec2
+---@param b Pomki.Vec2
+---@return number
+function util.vec_dist(a, b) end
+
+---Squared distance between two points (cheaper; compare against r * r).
+---@param a Pomki.Vec2
+---@param b Pomki.Vec2
+---@return number
+function util.vec_dist_sq(a, b) end
+
+---A vector of length `len` (default 1) pointing at `angle` radians.
+---@param angle number radians
+---@param len? number
+---@return Pomki.Vec2
+function util.vec_from_angle(angle, len) end
+
+---True when `p` is inside `r` (left and top edges inside, right and bottom outside).
+---@param p Pomki.Vec2
+---@param r Pomki.Rect
+---@return boolean
+function util.point_in_rect(p, r) end
+
+---True when `p` is strictly inside the circle.
+---@param p Pomki.Vec2
+---@param c Pomki.Circ
+---@return boolean
+function util.point_in_circ(p, c) end
+
+---True when two rectangles overlap (touching edges do not count).
+---@param a Pomki.Rect
+---@param b Pomki.Rect
+---@return boolean
+function util.rect_overlap(a, b) end
+
+---True when two circles overlap (touching does not count).
+---@param a Pomki.Circ
+---@param b Pomki.Circ
+---@return boolean
+function util.circ_overlap(a, b) end
+
+---True when a circle and a rectangle overlap.
+---@param c Pomki.Circ
+---@param r Pomki.Rect
+---@return boolean
+function util.circ_rect_overlap(c, r) end

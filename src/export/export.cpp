@@ -1,0 +1,364 @@
+#include "export/export.hpp"
+
+#include <fmt/format.h>
+#include <raylib.h>
+#include <stdlib.h>
+
+#include <cerrno>
+#include <cmath>
+#include <fstream>
+#include <system_error>
+#include <variant>
+
+#include "base/disk.hpp"
+#include "base/msg.hpp"
+#include "base/utf8.hpp"
+#include "base/version.hpp"
+#include "export/icon.hpp"
+#include "export/macos_app.hpp"
+#include "export/pe.hpp"
+#include "export/zip.hpp"
+#include "project/game_id.hpp"
+#include "script/config.hpp"
+
+namespace fs = std::filesystem;
+
+namespace exporter {
+
+using templates::Target;
+
+namespace {
+
+std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
+
+// A folder in the system's temporary area for one step of a target, removed
+// with everything in it when its owner goes, whichever way the step ended.
+class ScratchDir {
+ public:
+  // `context` words the failure: "{context}: {OS error}".
+  static Result<ScratchDir> create(std::string_view context) {
+    std::error_code ec;
+    const fs::path tmp = fs::temp_directory_path(ec);
+    if (ec) return Error::message(fmt::format("{}: {}", context, ec.message()));
+    std::string pattern = (tmp / "pomki-export-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return Error::message(fmt::format("{}: {}", context, errno_text(errno)));
+    return ScratchDir(fs::path(pattern));
+  }
+  ScratchDir(ScratchDir&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
+  ScratchDir& operator=(ScratchDir&&) = delete;
+  ~ScratchDir() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  explicit ScratchDir(fs::path path) : path_(std::move(path)) {}
+  fs::path path_;
+};
+
+const char* native_suffix(Target target) { return target == Target::Windows ? ".exe" : ""; }
+
+std::optional<std::string_view> view(const std::optional<std::string>& text) {
+  return text ? std::optional<std::string_view>(*text) : std::nullopt;
+}
+
+bool names_regular_file(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
+Status write_text(const fs::path& path, std::string_view text) {
+  errno = 0;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  if (out) out.close();
+  if (!out) return Error::message(fmt::format("writing {}: {}", path.string(), errno_text(errno ? errno : EIO)));
+  return {};
+}
+
+// The web page, loader, module and game.pomki in the staging folder.
+Status stage_web(const bundle::Bundle& bundle, const templates::WebRuntime& web, const Settings& settings,
+                 const fs::path& staging) {
+  const fs::path page_path = settings.web_shell ? *settings.web_shell : web.shell;
+  std::error_code ec;
+  auto page = disk::read_whole(page_path, ec);
+  if (!page) return Error::message(fmt::format("reading {}: {}", page_path.string(), ec.message()));
+  if (!utf8::valid(*page))
+    return Error::message(fmt::format("reading {}: stream did not contain valid UTF-8", page_path.string()));
+  if (Status s = write_text(staging / "index.html", fit_canvas(*page, settings.game_width, settings.game_height)); !s)
+    return s;
+  if (Status s = stage_file(web.js, staging / "pomki.js"); !s) return s;
+  if (Status s = stage_file(web.wasm, staging / "pomki.wasm"); !s) return s;
+  if (Status s = bundle.write_to_path(staging / "game.pomki"); !s)
+    return Error::message("staging game.pomki: " + s.error().display());
+  return {};
+}
+
+// Zips a finished staging folder to `output`.
+Status zip_stage(const fs::path& staging, const fs::path& output) {
+  if (Status s = ensure_parent(output); !s) return s;
+  return zip::zip_dir(staging, output);
+}
+
+Result<fs::path> current_exe() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return Error::message("locating current exe: " + ec.message());
+  return exe;
+}
+
+Status host_fuse(const bundle::Bundle& bundle, const Names& names, Target target, const Settings& settings,
+                 const fs::path& output) {
+  auto exe = current_exe();
+  if (!exe) return exe.error();
+  auto staging = ScratchDir::create("creating zip stage dir");
+  if (!staging) return staging.error();
+  auto binary = staged_binary_path(staging->path(), names, target, settings.game_id, settings.icon);
+  if (!binary) return binary.error();
+  if (Status s = fuse_exe(bundle, *exe, *binary, target); !s) return s;
+  if (Status s = zip_stage(staging->path(), output); !s) return s;
+  msg::info("wrote {} (target: {}, host fuse, {} game file(s), {} bundle bytes)", output.string(),
+            templates::info(target).display, bundle.size(), bundle.total_bytes());
+  return {};
+}
+
+Status from_url(const bundle::Bundle& bundle, const Names& names, Target target, const Settings& settings,
+                const std::string& url, const fs::path& output) {
+  auto tmp = ScratchDir::create("creating download tmpdir");
+  if (!tmp) return tmp.error();
+  const fs::path archive = tmp->path() / download_name(url);
+  msg::info("downloading {}", url);
+  if (Status s = templates::download_with_verify(url, archive); !s) return s;
+  return export_from_archive(bundle, names, target, settings, archive, output);
+}
+
+Target to_target(cli::ExportTarget t) {
+  switch (t) {
+    case cli::ExportTarget::Macos: return Target::Macos;
+    case cli::ExportTarget::Windows: return Target::Windows;
+    case cli::ExportTarget::Web: return Target::Web;
+    default: return Target::Linux;
+  }
+}
+
+std::string default_output(cli::ExportTarget target, const std::string& slug) {
+  switch (target) {
+    case cli::ExportTarget::All: return "export";
+    case cli::ExportTarget::Bundle: return slug + ".pomki";
+    default: return fmt::format("{}-{}.zip", slug, templates::info(to_target(target)).cache_dir);
+  }
+}
+
+Status run_all(const bundle::Bundle& bundle, const Names& names, const Settings& settings, const fs::path& dir) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return Error::message(fmt::format("creating export dir {}: {}", dir.string(), ec.message()));
+  std::optional<Error> last_failure;
+  size_t failures = 0;
+  for (Target target : templates::kTargets) {
+    const fs::path zip = dir / fmt::format("{}-{}.zip", names.slug, templates::info(target).cache_dir);
+    if (Status s = export_one_target(bundle, names, target, settings, zip); !s) {
+      msg::warn("skipping {}: {}", templates::info(target).display, s.error().display());
+      last_failure = s.error();
+      ++failures;
+    }
+  }
+  if (Status s = write_bundle(bundle, dir / (names.slug + ".pomki")); !s) return s;
+  if (failures == templates::kTargets.size()) return *last_failure;
+  msg::info("export ready at {}/", dir.string());
+  return {};
+}
+
+}  // namespace
+
+std::optional<Target> host_target() {
+#if defined(__linux__) && defined(__x86_64__)
+  return Target::Linux;
+#elif defined(__APPLE__) && defined(__aarch64__)
+  return Target::Macos;
+#elif defined(_WIN32) && (defined(__x86_64__) || defined(_M_X64))
+  return Target::Windows;
+#else
+  return std::nullopt;
+#endif
+}
+
+std::string export_name(const fs::path& script) {
+  const std::string stem = script.stem().string();
+  if (stem.empty() || !utf8::valid(stem)) return "game";
+  if (stem != "main") return stem;
+  const std::string folder = script.parent_path().filename().string();
+  if (folder.empty() || !utf8::valid(folder)) return stem;
+  return folder;
+}
+
+std::string download_name(std::string_view url) {
+  const size_t cut = url.find_first_of("?#");
+  if (cut != std::string_view::npos) url = url.substr(0, cut);
+  const size_t slash = url.rfind('/');
+  const std::string_view last = slash == std::string_view::npos ? url : url.substr(slash + 1);
+  if (last.ends_with(".tar.gz") || last.ends_with(".tgz") || last.ends_with(".zip")) return std::string(last);
+  return "template.tar.gz";
+}
+
+std::string fit_canvas(std::string_view page, float game_width, float game_height) {
+  constexpr std::string_view kDefault = R"(width="640" height="360")";
+  const int scale = std::max(game_width, game_height) > 640.0f ? 1 : 2;
+  const std::string sized = fmt::format(R"(width="{}" height="{}")", static_cast<long long>(std::trunc(game_width * scale)),
+                                        static_cast<long long>(std::trunc(game_height * scale)));
+  std::string out;
+  out.reserve(page.size());
+  for (size_t at = 0;;) {
+    const size_t hit = page.find(kDefault, at);
+    if (hit == std::string_view::npos) {
+      out.append(page.substr(at));
+      return out;
+    }
+    out.append(page.substr(at, hit - at));
+    out.append(sized);
+    at = hit + kDefault.size();
+  }
+}
+
+Status ensure_parent(const fs::path& path) {
+  const fs::path parent = path.parent_path();
+  if (parent.empty()) return {};
+  std::error_code ec;
+  fs::create_directories(parent, ec);
+  if (ec) return Error::message(fmt::format("creating output dir {}: {}", parent.string(), ec.message()));
+  return {};
+}
+
+Status write_bundle(const bundle::Bundle& bundle, const fs::path& path) {
+  if (Status s = bundle.write_to_path(path); !s)
+    return Error::message(fmt::format("writing bundle to {}: {}", path.string(), s.error().display()));
+  msg::info("wrote {} ({} file(s), {} bytes)", path.string(), bundle.size(), bundle.total_bytes());
+  return {};
+}
+
+Status stage_file(const fs::path& source, const fs::path& dest) {
+  std::error_code ec;
+  fs::copy_file(source, dest, fs::copy_options::overwrite_existing, ec);
+  if (ec) {
+    const std::string name = dest.has_filename() ? dest.filename().string() : "<unknown>";
+    return Error::message(fmt::format("staging {}: {}", name, ec.message()));
+  }
+  return {};
+}
+
+Result<fs::path> staged_binary_path(const fs::path& staging, const Names& names, Target target,
+                                    std::string_view game_id, const std::optional<std::string>& icon) {
+  if (target == Target::Macos) return macos_app::stage_app_layout(staging, names.display, names.slug, game_id, icon);
+  return staging / (names.slug + native_suffix(target));
+}
+
+Status fuse_exe(const bundle::Bundle& bundle, const fs::path& runtime, const fs::path& output, Target target) {
+  if (Status s = bundle.fuse(runtime, output); !s)
+    return Error::message(fmt::format("fusing bundle onto {}: {}", runtime.string(), s.error().display()));
+  if (target == Target::Windows)
+    if (Status s = pe::patch_windows_subsystem_to_gui(output); !s) return s;
+  msg::info("fused {} ({} file(s), {} bytes bundled)", output.string(), bundle.size(), bundle.total_bytes());
+  return {};
+}
+
+Status export_from_runtime_dir(const bundle::Bundle& bundle, const Names& names, Target target,
+                               const Settings& settings, const fs::path& runtime_dir, const fs::path& output) {
+  auto runtime = templates::locate(runtime_dir, target);
+  if (!runtime) return runtime.error();
+  auto staging = ScratchDir::create("creating zip stage dir");
+  if (!staging) return staging.error();
+  if (const auto* native = std::get_if<templates::NativeRuntime>(&*runtime)) {
+    auto binary = staged_binary_path(staging->path(), names, target, settings.game_id, settings.icon);
+    if (!binary) return binary.error();
+    if (Status s = fuse_exe(bundle, native->executable, *binary, target); !s) return s;
+  } else {
+    if (Status s = stage_web(bundle, std::get<templates::WebRuntime>(*runtime), settings, staging->path()); !s)
+      return s;
+  }
+  if (Status s = zip_stage(staging->path(), output); !s) return s;
+  msg::info("wrote {} (target: {}, {} game file(s), {} bundle bytes)", output.string(),
+            templates::info(target).display, bundle.size(), bundle.total_bytes());
+  return {};
+}
+
+Status export_from_archive(const bundle::Bundle& bundle, const Names& names, Target target, const Settings& settings,
+                           const fs::path& archive, const fs::path& output) {
+  if (!names_regular_file(archive)) return Error::message("template archive not found: " + archive.string());
+  auto scratch = ScratchDir::create("creating template scratch dir");
+  if (!scratch) return scratch.error();
+  const fs::path extracted = scratch->path() / "extracted";
+  if (Status s = templates::extract(archive, extracted); !s) return s;
+  return export_from_runtime_dir(bundle, names, target, settings, extracted, output);
+}
+
+Status export_one_target(const bundle::Bundle& bundle, const Names& names, Target target, const Settings& settings,
+                         const fs::path& output) {
+  if (settings.template_path) {
+    std::error_code ec;
+    if (fs::is_directory(*settings.template_path, ec))
+      return export_from_runtime_dir(bundle, names, target, settings, *settings.template_path, output);
+    return export_from_archive(bundle, names, target, settings, *settings.template_path, output);
+  }
+  if (settings.template_url) return from_url(bundle, names, target, settings, *settings.template_url, output);
+  if (host_target() == target) return host_fuse(bundle, names, target, settings, output);
+  auto root = templates::cache_dir();
+  if (!root) return root.error();
+  auto dir = templates::ensure_cached(*root, templates::template_base(), version::kText, target, settings.no_cache);
+  if (!dir) return dir.error();
+  return export_from_runtime_dir(bundle, names, target, settings, *dir, output);
+}
+
+Status run(const Options& options) {
+  auto resolved = cli::resolve_script_path(options.path);
+  if (!resolved) return resolved.error();
+  fs::path script(*resolved);
+  {
+    std::error_code ec;
+    fs::path canonical = fs::canonical(script, ec);
+    if (!ec) script = std::move(canonical);
+  }
+
+  auto bundle = bundle::Bundle::from_project(script);
+  if (!bundle)
+    return Error::message(fmt::format("building bundle from {}: {}", script.string(), bundle.error().display()));
+  const std::string name = export_name(script);
+
+  const bool platform = options.target != cli::ExportTarget::All && options.target != cli::ExportTarget::Bundle;
+  if (!platform && (options.template_path || options.template_url))
+    return Error::message("--template-path / --template-url only apply to --target {linux,macos,windows,web}");
+
+  Settings settings;
+  if (options.web_shell) {
+    if (options.target != cli::ExportTarget::Web && options.target != cli::ExportTarget::All)
+      return Error::message("--web-shell only applies to --target {web,all}");
+    if (!names_regular_file(*options.web_shell)) return Error::message("--web-shell file not found: " + *options.web_shell);
+    settings.web_shell = fs::path(*options.web_shell);
+  } else if (const fs::path beside = script.parent_path() / "shell.html"; names_regular_file(beside)) {
+    settings.web_shell = beside;
+  }
+
+  // No window opens here: raylib only decodes and encodes icon images, and
+  // a sheet it cannot read already falls back to the built-in icon.
+  SetTraceLogLevel(LOG_NONE);
+  const config::Config config = config::Config::read_for_export(script);
+  const Names names = Names::resolve(view(config.name), name);
+  settings.game_id = game_id::GameId::resolve(view(config.game_id), name, &*bundle).str();
+  settings.template_path = options.template_path ? std::optional<fs::path>(*options.template_path) : std::nullopt;
+  settings.template_url = options.template_url;
+  settings.game_width = config.game_width;
+  settings.game_height = config.game_height;
+  settings.no_cache = options.no_cache;
+
+  if (auto icns = icon::resolve_icns_for_export(config, script)) settings.icon = std::move(*icns);
+  else msg::warn("icon: {}; macOS bundle will ship without an icon", icns.error().display());
+
+  const fs::path output = options.output ? fs::path(*options.output) : fs::path(default_output(options.target, names.slug));
+  switch (options.target) {
+    case cli::ExportTarget::Bundle: return write_bundle(*bundle, output);
+    case cli::ExportTarget::All: return run_all(*bundle, names, settings, output);
+    default: return export_one_target(*bundle, names, to_target(options.target), settings, output);
+  }
+}
+
+}  // namespace exporter

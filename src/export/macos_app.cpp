@@ -1,0 +1,102 @@
+#include "export/macos_app.hpp"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <fstream>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace macos_app {
+
+namespace {
+
+constexpr std::string_view kPkgInfo = "APPL????";
+constexpr std::string_view kIconName = "AppIcon";
+
+// Creates or truncates `path` with `bytes`; the OS error text on failure.
+std::optional<std::string> write_file(const fs::path& path, std::string_view bytes) {
+  errno = 0;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (out) out.close();
+  if (!out) return std::error_code(errno ? errno : EIO, std::generic_category()).message();
+  return std::nullopt;
+}
+
+void pair(std::string& out, std::string_view key, std::string_view value) {
+  fmt::format_to(std::back_inserter(out), "    <key>{}</key>\n    <string>{}</string>\n", key, value);
+}
+
+}  // namespace
+
+std::string xml_escape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '\'': out += "&apos;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string app_folder_name(std::string_view display) {
+  std::string name(display);
+  for (char& c : name)
+    if (c == '/' || c == '\\' || c == '\0') c = '-';
+  return name + ".app";
+}
+
+std::string info_plist(std::string_view display, std::string_view slug, std::string_view game_id, bool with_icon) {
+  const std::string name = xml_escape(display);
+  std::string out =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+      "<plist version=\"1.0\">\n"
+      "<dict>\n";
+  pair(out, "CFBundleDevelopmentRegion", "en");
+  pair(out, "CFBundleDisplayName", name);
+  pair(out, "CFBundleExecutable", xml_escape(slug));
+  if (with_icon) pair(out, "CFBundleIconFile", kIconName);
+  pair(out, "CFBundleIdentifier", xml_escape(game_id));
+  pair(out, "CFBundleInfoDictionaryVersion", "6.0");
+  pair(out, "CFBundleName", name);
+  pair(out, "CFBundlePackageType", "APPL");
+  pair(out, "CFBundleShortVersionString", "1.0");
+  pair(out, "CFBundleSignature", "????");
+  pair(out, "CFBundleVersion", "1");
+  pair(out, "LSApplicationCategoryType", "public.app-category.games");
+  pair(out, "LSMinimumSystemVersion", "11.0");
+  out += "    <key>NSHighResolutionCapable</key>\n    <true/>\n";
+  out += "</dict>\n</plist>\n";
+  return out;
+}
+
+Result<fs::path> stage_app_layout(const fs::path& staging, std::string_view display, std::string_view slug,
+                                  std::string_view game_id, const std::optional<std::string>& icns) {
+  const fs::path contents = staging / app_folder_name(display) / "Contents";
+  const fs::path macos = contents / "MacOS";
+  std::error_code ec;
+  fs::create_directories(macos, ec);
+  if (ec) return Error::message(fmt::format("creating {}: {}", macos.string(), ec.message()));
+  if (icns) {
+    const fs::path resources = contents / "Resources";
+    fs::create_directories(resources, ec);
+    if (ec) return Error::message(fmt::format("creating {}: {}", resources.string(), ec.message()));
+    const fs::path icon_path = resources / (std::string(kIconName) + ".icns");
+    if (auto err = write_file(icon_path, *icns)) return Error::message(fmt::format("writing {}: {}", icon_path.string(), *err));
+  }
+  if (auto err = write_file(contents / "Info.plist", info_plist(display, slug, game_id, icns.has_value())))
+    return Error::message("writing Info.plist: " + *err);
+  if (auto err = write_file(contents / "PkgInfo", kPkgInfo)) return Error::message("writing PkgInfo: " + *err);
+  return macos / std::string(slug);
+}
+
+}  // namespace macos_app
