@@ -13,6 +13,7 @@
 #include "project/vfs.hpp"
 #include "scaffold/init.hpp"
 #include "scaffold/refresh.hpp"
+#include "scaffold/update.hpp"
 
 namespace cli {
 
@@ -83,7 +84,7 @@ Status dispatch(const Command& command) {
     Status operator()(const ExportCmd& c) const {
       return exporter::run({c.path, c.output, c.target, c.template_path, c.template_url, c.web_shell, c.no_cache});
     }
-    Status operator()(const UpdateCmd&) const { return not_available("update"); }
+    Status operator()(const UpdateCmd&) const { return update::run(); }
     Status operator()(const RefreshCmd& c) const { return refresh::run(c.path, c.yes, c.dry_run); }
   };
   return std::visit(Visitor{}, command);

@@ -80,14 +80,25 @@ std::optional<Failure> get(const std::string& url, std::uint64_t cap, const Sink
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stall_timeout.count()));
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_body);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, &curl_slist_free_all);
+  for (const auto& [name, value] : options.headers) {
+    const std::string line = name + ": " + value;
+    curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
+    if (!grown) return Failure{Failure::Kind::Request, "could not set the request headers"};
+    headers.release();
+    headers.reset(grown);
+  }
+  if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
 
   const CURLcode code = curl_easy_perform(c);
   if (options.progress) options.progress(t.received, t.total, true);
-  if (t.over_cap) return Failure{Failure::Kind::Cap, ""};
-  if (t.sink_error) return Failure{Failure::Kind::Sink, *t.sink_error};
+  long status = 0;
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  if (t.over_cap) return Failure{Failure::Kind::Cap, "", status};
+  if (t.sink_error) return Failure{Failure::Kind::Sink, *t.sink_error, status};
   if (code != CURLE_OK) {
     std::string text = error_text[0] ? error_text : curl_easy_strerror(code);
-    return Failure{t.received > 0 ? Failure::Kind::Body : Failure::Kind::Request, std::move(text)};
+    return Failure{t.received > 0 ? Failure::Kind::Body : Failure::Kind::Request, std::move(text), status};
   }
   return std::nullopt;
 }

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/error.hpp"
 
@@ -21,6 +23,8 @@ struct Options {
   // Told the body bytes so far and the announced total (0: unknown) as they
   // arrive, then once more with `done` when the transfer ends either way.
   std::function<void(std::uint64_t so_far, std::uint64_t total, bool done)> progress;
+  // Request headers of the caller's own (name, value); none by default.
+  std::vector<std::pair<std::string, std::string>> headers;
 };
 
 // Receives the body piece by piece; an error stops the transfer.
@@ -35,6 +39,7 @@ struct Failure {
   };
   Kind kind;
   std::string text;  // the client's or the sink's error text
+  long status = 0;   // the response's HTTP status when one arrived, else 0
 };
 
 // Fetches `url` (http, https or file). None on success.

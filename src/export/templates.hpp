@@ -22,6 +22,11 @@ namespace templates {
 inline constexpr std::string_view kDefaultBase = "https://github.com/pomkiengine/pomki/releases/download";
 // Overrides kDefaultBase, e.g. with a mirror or a file:// folder of local builds.
 inline constexpr const char* kBaseVariable = "POMKI_TEMPLATE_BASE";
+// The hosting service's latest-release resource of the same repository, asked
+// by `pomki update`; its archives then come from the base above.
+inline constexpr std::string_view kLatestRelease = "https://api.github.com/repos/pomkiengine/pomki/releases/latest";
+// Overrides kLatestRelease, e.g. with a local server in tests.
+inline constexpr const char* kLatestReleaseVariable = "POMKI_UPDATE_URL";
 
 inline constexpr std::uint64_t kArchiveCap = 268435456;  // 256 MiB
 inline constexpr std::uint64_t kSidecarCap = 65536;

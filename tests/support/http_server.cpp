@@ -83,6 +83,12 @@ int HttpServer::hits(const std::string& path) const {
   return it == hits_.end() ? 0 : it->second;
 }
 
+std::string HttpServer::last_request(const std::string& path) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = heads_.find(path);
+  return it == heads_.end() ? std::string() : it->second;
+}
+
 void HttpServer::serve() {
   for (;;) {
     pollfd fds[2] = {{listener_, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
@@ -115,6 +121,7 @@ void HttpServer::answer(int client) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ++hits_[path];
+    heads_[path] = request.substr(0, request.find("\r\n\r\n"));
     auto it = routes_.find(path);
     if (it == routes_.end()) reply.status = 404, reply.body = "not found";
     else reply = it->second;

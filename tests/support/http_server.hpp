@@ -45,6 +45,8 @@ class HttpServer {
   std::string base() const;
   // How many requests asked for `path`.
   int hits(const std::string& path) const;
+  // The head (request line and headers) of the last request for `path`.
+  std::string last_request(const std::string& path) const;
 
  private:
   void serve();
@@ -56,6 +58,7 @@ class HttpServer {
   mutable std::mutex mutex_;
   std::map<std::string, HttpReply> routes_;
   std::map<std::string, int> hits_;
+  std::map<std::string, std::string> heads_;
   std::vector<std::thread> workers_;
   std::thread thread_;
 };

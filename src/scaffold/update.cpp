@@ -1,0 +1,265 @@
+#include "scaffold/update.hpp"
+
+#include <fmt/format.h>
+#include <stdlib.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+#include <variant>
+
+#if defined(__APPLE__)
+#include <mach-o/dyld.h>
+#endif
+
+#include "base/msg.hpp"
+#include "base/utf8.hpp"
+#include "base/version.hpp"
+
+namespace fs = std::filesystem;
+
+namespace update {
+
+namespace {
+
+// Path fragments of executables that something else installed and owns, in
+// the order they are tested. The first three belong to this project's own
+// toolchain: Debian's package installer puts packaged programs in /usr/bin,
+// CMake IDEs build debug trees in cmake-build-debug, and scripts/build writes
+// its release-type build to build/.
+constexpr std::array<std::string_view, 7> kRefusedFragments = {
+    "/usr/bin/",     "/cmake-build-debug/", "/build/",           "/nix/store/",
+    "/opt/homebrew/", "/home/linuxbrew/",   "/usr/local/Cellar/",
+};
+
+std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
+
+std::optional<fs::path> current_exe() {
+#if defined(__linux__)
+  return fs::path("/proc/self/exe");
+#elif defined(__APPLE__)
+  uint32_t size = 0;
+  _NSGetExecutablePath(nullptr, &size);
+  std::string buf(size, '\0');
+  if (_NSGetExecutablePath(buf.data(), &size) != 0) return std::nullopt;
+  return fs::path(buf.c_str());
+#else
+  return std::nullopt;
+#endif
+}
+
+// The folder beside the executable that the download and the unpacked
+// archive live in; removed with everything in it when the update ends.
+class WorkDir {
+ public:
+  static Result<WorkDir> create(const fs::path& parent) {
+    std::string pattern = (parent / ".pomki-update-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return Error::message(errno_text(errno));
+    return WorkDir(fs::path(pattern));
+  }
+  WorkDir(WorkDir&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
+  WorkDir& operator=(WorkDir&&) = delete;
+  ~WorkDir() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  explicit WorkDir(fs::path path) : path_(std::move(path)) {}
+  fs::path path_;
+};
+
+// The latest-release resource's body, checked to be UTF-8.
+Result<std::string> fetch_release(const std::string& url) {
+  http::Options options;
+  options.headers = {{"User-Agent", std::string("pomki/") + version::kText},
+                     {"Accept", "application/vnd.github+json"}};
+  std::string body;
+  auto failure = http::get(
+      url, kReleaseBodyCap,
+      [&](std::string_view bytes) -> Status {
+        body.append(bytes);
+        return {};
+      },
+      options);
+  if (failure) {
+    switch (failure->kind) {
+      case http::Failure::Kind::Cap:
+        return Error::message(fmt::format("response from {} exceeds {}-byte cap", url, kReleaseBodyCap));
+      case http::Failure::Kind::Body:
+        return Error::message(fmt::format("reading body of {}: {}", url, failure->text));
+      default:
+        if (failure->status == 403)
+          return Error::message("GitHub API returned 403; likely rate limited (60 req/hour per IP). Try again later.");
+        if (failure->status == 404) return Error::message("GitHub API returned 404; no published release found.");
+        return Error::message(fmt::format("fetching {}: {}", url, failure->text));
+    }
+  }
+  for (size_t at = 0; at < body.size();) {
+    const size_t n = utf8::sequence(body, at);
+    if (n == 0) return Error::message(fmt::format("non-utf8 body from {}: invalid UTF-8 at byte {}", url, at));
+    at += n;
+  }
+  return body;
+}
+
+// The release's tag with every leading "v" removed.
+Result<std::string> latest_version(const std::string& body) {
+  nlohmann::json json;
+  try {
+    json = nlohmann::json::parse(body);
+  } catch (const nlohmann::json::exception& e) {
+    return Error::message(fmt::format("parsing GitHub release JSON: {}", e.what()));
+  }
+  if (!json.is_object()) return Error::message("GitHub release JSON missing tag_name");
+  auto tag = json.find("tag_name");
+  if (tag == json.end() || !tag->is_string()) return Error::message("GitHub release JSON missing tag_name");
+  std::string_view text = tag->get_ref<const std::string&>();
+  while (text.starts_with('v')) text.remove_prefix(1);
+  return std::string(text);
+}
+
+// The version becomes a folder of the download address and part of a file
+// name here, so beyond MAJOR.MINOR.PATCH only what a semantic version may
+// hold after it is let through.
+bool fits_a_file_name(std::string_view version) {
+  return std::all_of(version.begin(), version.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == '-' ||
+           c == '+';
+  });
+}
+
+// Copies the executable to the backup path through a file in the working
+// folder, so the backup is either the old one or complete.
+Status back_up(const fs::path& exe, const fs::path& work, const std::string& backup) {
+  std::error_code ec;
+  const fs::path staged = work / "backup";
+  if (fs::copy_file(exe, staged, fs::copy_options::overwrite_existing, ec); !ec) fs::rename(staged, backup, ec);
+  if (ec) return Error::message(fmt::format("backing up current binary to {}: {}", backup, ec.message()));
+  return {};
+}
+
+}  // namespace
+
+bool is_valid_version(std::string_view version) {
+  const std::string_view core = version.substr(0, version.find('-'));
+  size_t parts = 0;
+  size_t start = 0;
+  for (;;) {
+    const size_t dot = core.find('.', start);
+    const std::string_view part = core.substr(start, dot == std::string_view::npos ? dot : dot - start);
+    if (part.empty() || !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return false;
+    ++parts;
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
+  }
+  return parts == 3;
+}
+
+std::string backup_path(std::string_view exe) { return std::string(exe) + ".bak"; }
+
+std::optional<std::string> refusal(std::string_view path_text) {
+  for (std::string_view fragment : kRefusedFragments)
+    if (path_text.find(fragment) != std::string_view::npos)
+      return fmt::format(
+          "refusing to update {}: path contains '{}'. `pomki update` only replaces binaries downloaded from GitHub "
+          "releases.",
+          path_text, fragment);
+  // "//server/share/..." is a network share; "//?/" and "//./" are local
+  // device paths in the slash form of Windows paths.
+  if (path_text.starts_with("//")) {
+    const std::string_view next = path_text.substr(2, 2);
+    if (next != "?/" && next != "./") return fmt::format("refusing to update {}: network paths are not supported.", path_text);
+  }
+  return std::nullopt;
+}
+
+templates::Target own_target() {
+#if defined(_WIN32)
+  return templates::Target::Windows;
+#elif defined(__APPLE__)
+  return templates::Target::Macos;
+#else
+  return templates::Target::Linux;
+#endif
+}
+
+std::string release_endpoint() {
+  if (const char* value = std::getenv(templates::kLatestReleaseVariable); value && utf8::valid(value)) return value;
+  return std::string(templates::kLatestRelease);
+}
+
+Status run() {
+  auto exe = current_exe();
+  if (!exe) return Error::message("resolving current_exe: the system does not name the running executable");
+  return run(Settings{release_endpoint(), templates::template_base(), *exe, templates::download_options()});
+}
+
+Status run(const Settings& settings) {
+  std::error_code ec;
+  const fs::path exe = fs::canonical(settings.exe, ec);
+  if (ec) return Error::message(fmt::format("resolving current_exe: {}", ec.message()));
+  std::string text = utf8::lossy(exe.string());
+  std::replace(text.begin(), text.end(), '\\', '/');
+  if (auto refused = refusal(text)) return Error::message(*refused);
+
+  const std::string exe_text = exe.string();
+  if (!exe.has_parent_path()) return Error::message(fmt::format("current_exe has no parent directory: {}", exe_text));
+  // Staged before any request, so an installation that cannot be written
+  // fails without asking the network first.
+  auto work = WorkDir::create(exe.parent_path());
+  if (!work)
+    return Error::message(fmt::format(
+        "cannot stage update next to {}: {}. The binary's directory must be writable; try with elevated permissions.",
+        exe_text, work.error().display()));
+
+  msg::info("checking {}", settings.endpoint);
+  auto body = fetch_release(settings.endpoint);
+  if (!body) return body.error();
+  auto latest = latest_version(*body);
+  if (!latest) return latest.error();
+  if (!is_valid_version(*latest) || !fits_a_file_name(*latest))
+    return Error::message(fmt::format("unexpected tag {:?} from GitHub; expected MAJOR.MINOR.PATCH", *latest));
+  if (*latest == version::kText) {
+    msg::info("already on latest: v{}", version::kText);
+    return {};
+  }
+  // No ordering of versions: whatever the host calls latest is installed,
+  // older releases included.
+  msg::info("updating v{} -> v{}", version::kText, *latest);
+
+  const templates::Target target = own_target();
+  const std::string url = templates::template_url(settings.base, *latest, target);
+  const fs::path archive = work->path() / templates::archive_name(*latest, target);
+  msg::info("downloading {}", url);
+  if (Status s = templates::download_with_verify(url, archive, settings.options); !s) return s.error();
+  const fs::path unpacked = work->path() / "extract";
+  if (Status s = templates::extract(archive, unpacked); !s) return s.error();
+  auto runtime = templates::locate(unpacked, target);
+  if (!runtime) return runtime.error();
+  const auto* native = std::get_if<templates::NativeRuntime>(&*runtime);
+  if (!native) return Error::message("expected native binary in update archive, found web runtime");
+  const fs::path& fresh = native->executable;
+
+  if (const fs::file_status st = fs::status(fresh, ec); ec || !fs::exists(st))
+    return Error::message(fmt::format("stat {}: {}", fresh.string(), ec.message()));
+  fs::permissions(fresh, static_cast<fs::perms>(0755), fs::perm_options::replace, ec);
+  if (ec) return Error::message(fmt::format("chmod {}: {}", fresh.string(), ec.message()));
+
+  const std::string backup = backup_path(exe_text);
+  if (Status s = back_up(exe, work->path(), backup); !s) return s;
+  // The working folder is beside the executable, on the same file system, so
+  // this is one rename: whoever opens the path sees the old file or the new.
+  fs::rename(fresh, exe, ec);
+  if (ec) return Error::message(fmt::format("replacing current executable: {}", ec.message()));
+  msg::info("updated to v{}; previous binary saved to {}", *latest, backup);
+  return {};
+}
+
+}  // namespace update
