@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <raygui.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "cli/cli.hpp"
@@ -108,10 +109,10 @@ std::optional<std::string> handle_input(const tools_input::Snapshot& in, State& 
   return std::nullopt;
 }
 
-std::vector<std::string> split_lines(std::string_view text) {
+std::vector<std::string> split_lines(std::string_view text, size_t limit) {
   std::vector<std::string> lines;
   size_t start = 0;
-  while (start < text.size()) {
+  while (start < text.size() && lines.size() < limit) {
     size_t end = text.find('\n', start);
     const bool last = end == std::string_view::npos;
     if (last) end = text.size();
@@ -121,6 +122,12 @@ std::vector<std::string> split_lines(std::string_view text) {
     start = end + 1;
   }
   return lines;
+}
+
+size_t count_lines(std::string_view text) {
+  if (text.empty()) return 0;
+  size_t n = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+  return text.back() == '\n' ? n : n + 1;
 }
 
 Fit fit_lines(int line_count, float y, float h) {
@@ -166,9 +173,13 @@ std::optional<std::string> draw(const Font& font, State& state, const std::strin
   } else if (!state.contents) {
     text(font, "(no save yet; run the game and save once)", 44, y + 30, kDarkGray);
   } else {
-    const auto lines = split_lines(*state.contents);
-    const Fit fit = fit_lines(static_cast<int>(lines.size()), y, h);
-    for (int i = 0; i < fit.shown; ++i) text(font, lines[i], 44, y + 26 + 22.0f * i, kBlack);
+    // Only the lines that fit are copied out, so a large save costs little per frame.
+    const Fit fit = fit_lines(static_cast<int>(count_lines(*state.contents)), y, h);
+    const auto lines = split_lines(*state.contents, static_cast<size_t>(fit.shown));
+    // No glyph is narrower than 8 pixels here: what lies past the panel's right edge is never drawn.
+    constexpr size_t kVisibleBytes = 256;
+    for (int i = 0; i < fit.shown; ++i)
+      text(font, std::string_view(lines[i]).substr(0, kVisibleBytes), 44, y + 26 + 22.0f * i, kBlack);
     if (fit.clipped > 0) text(font, fmt::format("... ({} more line(s) clipped)", fit.clipped), 44, y + h - 22, kDarkGray);
   }
   text(font, "R: refresh   F: reveal containing folder   Clear: delete save file", kHelpAt.x, kHelpAt.y, kDarkGray);

@@ -5,6 +5,7 @@
 
 #include <raylib.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -44,8 +45,10 @@ std::optional<std::string> open_action(const State& state, const Opener& opener)
 std::optional<std::string> handle_input(const tools_input::Snapshot& in, State& state, const Opener& opener);
 
 // The save text as listed: split at line feeds, a carriage return before a
-// line feed dropped, no trailing empty line.
-std::vector<std::string> split_lines(std::string_view text);
+// line feed dropped, no trailing empty line; at most `limit` of them.
+std::vector<std::string> split_lines(std::string_view text, size_t limit = SIZE_MAX);
+// How many lines split_lines finds, without copying them.
+size_t count_lines(std::string_view text);
 
 // How many of `line_count` lines fit a "save.json" panel at y of height h,
 // and how many are reported as clipped.

@@ -201,7 +201,7 @@ Status run(const std::string& path) {
     switch (tab) {
       case Tab::Jukebox: {
         jukebox::View view = base_view;
-        if (tracks.is_playing()) view.playing = tracks.current();
+        view.playing = tracks.current();
         carry_out(jukebox::draw(font.get(), juke, view));
         break;
       }

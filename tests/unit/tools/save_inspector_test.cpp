@@ -127,6 +127,9 @@ TEST(SaveInspector, LinesAreSplitAsWritten) {
   EXPECT_EQ(save_inspector::split_lines("a\n"), V{"a"});
   EXPECT_EQ(save_inspector::split_lines("a\n\nb"), (V{"a", "", "b"}));
   EXPECT_EQ(save_inspector::split_lines("a\r\nb\r"), (V{"a", "b\r"}));
+  EXPECT_EQ(save_inspector::split_lines("a\nb\nc", 2), (V{"a", "b"}));
+  for (const char* text : {"", "a", "a\n", "a\n\nb", "a\r\nb\r", "\n\n"})
+    EXPECT_EQ(save_inspector::count_lines(text), save_inspector::split_lines(text).size()) << text;
 }
 
 TEST(SaveInspector, AHundredLineSaveListsWhatFitsAndCountsTheRest) {
