@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -90,9 +91,11 @@ fs::path write_full_project(const TempDir& dir) {
 // One run of `pomki tools PATH` in dir, with the save data under dir/data.
 class Tools {
  public:
-  Tools(const TempDir& dir, const std::string& path) : dir_(dir) {
+  Tools(const TempDir& dir, const std::string& path, std::map<std::string, std::optional<std::string>> env = {})
+      : dir_(dir) {
     ProcessOptions o = game_options(dir);
     o.env["XDG_DATA_HOME"] = (dir.path() / "data").string();
+    for (auto& [name, value] : env) o.env[name] = value;
     process_ = std::make_unique<BackgroundProcess>(std::vector<std::string>{POMKI_EXE, "tools", path}, o, dir.path());
     window_ = XWindow::find("Pomki Tools", 20);
     if (window_) window_->click(1100, 40);  // an empty spot: the first input after mapping can be lost
@@ -288,6 +291,26 @@ TEST(ToolsApp, TheSaveInspectorShowsRefreshesAndClearsTheSave) {
   dir.write("data/com.pomkiengine.tools-fixture/save.json", "{}");
   tools.window().key("r");
   EXPECT_GT(tools.shot("save-refreshed").count(44, 262, 40, 22, kBlack), 0);
+  EXPECT_EQ(tools.close(), 0);
+}
+
+TEST(ToolsApp, FRevealsTheSaveFolderInTheFileManager) {
+  TempDir dir;
+  const fs::path game = write_full_project(dir);
+  // A stand-in for the desktop's opener that notes its arguments, one a line.
+  const fs::path asked = dir.path() / "asked.txt";
+  const fs::path opener = dir.write("bin/xdg-open", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" +
+                                                         asked.string() + "'\n");
+  fs::permissions(opener, fs::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  Tools tools(dir, game.string(), {{"PATH", (dir.path() / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")}});
+  ASSERT_TRUE(tools.opened()) << tools.err();
+  tools.window().key("3");
+  tools.window().key("f");
+  for (int i = 0; i < 50 && !fs::exists(asked); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(read_file(asked), (dir.path() / "data" / "com.pomkiengine.tools-fixture").string() + "\n");
+  EXPECT_TRUE(toast_shown(tools.shot("save-opened")));  // "Opened in file manager."
   EXPECT_EQ(tools.close(), 0);
 }
 
