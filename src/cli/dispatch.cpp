@@ -14,6 +14,7 @@
 #include "scaffold/init.hpp"
 #include "scaffold/refresh.hpp"
 #include "scaffold/update.hpp"
+#include "tools/tools_window.hpp"
 
 namespace cli {
 
@@ -79,7 +80,7 @@ Status dispatch(const Command& command) {
   struct Visitor {
     Status operator()(const RunCmd& c) const { return start_session(c.path, c.dev); }
     Status operator()(const InitCmd& c) const { return init::run(c.path); }
-    Status operator()(const ToolsCmd&) const { return not_available("tools"); }
+    Status operator()(const ToolsCmd& c) const { return tools::run(c.path); }
     Status operator()(const TemplatesCmd& c) const { return run_templates(c); }
     Status operator()(const ExportCmd& c) const {
       return exporter::run({c.path, c.output, c.target, c.template_path, c.template_url, c.web_shell, c.no_cache});

@@ -118,15 +118,6 @@ TEST(Cli, TemplatesHelpNamesTheProgram) {
   }
 }
 
-TEST(Cli, CommandsOfLaterReleasesSayTheyAreMissing) {
-  TempDir dir;
-  for (const char* cmd : {"tools"}) {
-    auto r = run_pomki({cmd}, in(dir));
-    EXPECT_EQ(r.status, 1) << cmd;
-    EXPECT_EQ(r.err, std::string("[pomki] `pomki ") + cmd + "` is not available in this build\n");
-  }
-}
-
 TEST(Cli, UnresolvablePathsPrintOneErrorAndExitOne) {
   TempDir dir;
   dir.write("empty/.keep", "");

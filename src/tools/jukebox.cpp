@@ -1,0 +1,137 @@
+#include "tools/jukebox.hpp"
+
+#include <raygui.h>
+
+#include <algorithm>
+
+#include "tools/tools_ui.hpp"
+
+namespace jukebox {
+
+int select_up(int selection, int count) {
+  if (count <= 0) return -1;
+  return selection <= 0 || selection >= count ? count - 1 : selection - 1;
+}
+
+int select_down(int selection, int count) {
+  if (count <= 0) return -1;
+  return selection < 0 || selection >= count - 1 ? 0 : selection + 1;
+}
+
+int clamp_selection(int selection, int count) { return std::min(selection, count - 1); }
+
+int scroll_to_show(int selection, int scroll) {
+  if (selection < 0) return scroll;
+  if (selection < scroll) return selection;
+  if (selection >= scroll + kVisibleItems) return selection - kVisibleItems + 1;
+  return scroll;
+}
+
+void set_sounds(State& state, std::vector<std::string> names) {
+  state.sounds = std::move(names);
+  state.sound_selection = clamp_selection(state.sound_selection, static_cast<int>(state.sounds.size()));
+  state.last_played = -1;
+}
+
+void set_music(State& state, std::vector<std::string> names) {
+  state.music = std::move(names);
+  state.music_selection = clamp_selection(state.music_selection, static_cast<int>(state.music.size()));
+}
+
+namespace {
+
+bool valid(int selection, const std::vector<std::string>& names) {
+  return selection >= 0 && selection < static_cast<int>(names.size());
+}
+
+}  // namespace
+
+Request handle_input(const tools_input::Snapshot& in, State& state) {
+  Request req;
+  if (in.key_pressed(KEY_TAB)) state.focus = state.focus == List::Sounds ? List::Music : List::Sounds;
+  const bool up = in.key_pressed(KEY_UP) || in.key_pressed(KEY_W);
+  const bool down = in.key_pressed(KEY_DOWN) || in.key_pressed(KEY_S);
+  const bool play = in.key_pressed(KEY_SPACE) || in.key_pressed(KEY_ENTER);
+  const bool sounds = state.focus == List::Sounds;
+  auto& names = sounds ? state.sounds : state.music;
+  int& selection = sounds ? state.sound_selection : state.music_selection;
+  int& scroll = sounds ? state.sound_scroll : state.music_scroll;
+  const int count = static_cast<int>(names.size());
+  if (up) selection = select_up(selection, count);
+  if (down) selection = select_down(selection, count);
+  if (up || down) scroll = scroll_to_show(selection, scroll);
+  if (play && valid(selection, names)) (sounds ? req.play_sound : req.start_music) = names[selection];
+  return req;
+}
+
+void pick(State& state, List list, int picked) {
+  const bool sounds = list == List::Sounds;
+  int& selection = sounds ? state.sound_selection : state.music_selection;
+  if (picked == selection) return;
+  state.focus = list;
+  if (picked < 0) {
+    // raygui deselects an item clicked again; here that click replays it.
+    if (sounds) state.last_played = -1;
+    return;
+  }
+  selection = picked;
+}
+
+std::optional<std::string> audition(State& state) {
+  if (!valid(state.sound_selection, state.sounds) || state.sound_selection == state.last_played) return std::nullopt;
+  state.last_played = state.sound_selection;
+  return state.sounds[state.sound_selection];
+}
+
+namespace {
+
+// One list view of names; gives the selection it now shows.
+int list_view(Rectangle bounds, const std::vector<std::string>& names, int& scroll, int selection) {
+  std::vector<const char*> items;
+  items.reserve(names.size());
+  for (const auto& n : names) items.push_back(n.c_str());
+  int focus = -1;
+  return GuiListViewEx(bounds, items.empty() ? nullptr : items.data(), static_cast<int>(items.size()), &focus, &scroll,
+                       selection);
+}
+
+}  // namespace
+
+Request draw(const Font& font, State& state, const View& view) {
+  using namespace tools_ui;
+  Request req;
+  GuiPanel(kPanel, "Jukebox");
+  text(font, "project: " + view.project, 30, 100, kDarkBlue);
+  float y = 122;
+  if (view.sfx_dir) {
+    text(font, "sfx: " + *view.sfx_dir, 30, y, kDarkPurple);
+    y += 22;
+  }
+  if (view.music_dir) text(font, "music: " + *view.music_dir, 30, y, kDarkPurple);
+  text(font, "SFX [" + std::to_string(state.sounds.size()) + "]", 30, 180, kBlack);
+  text(font, "Music [" + std::to_string(state.music.size()) + "]", 650, 180, kBlack);
+
+  const int sound_pick = list_view({30, 210, 580, 376}, state.sounds, state.sound_scroll, state.sound_selection);
+  if (sound_pick != state.sound_selection) pick(state, List::Sounds, sound_pick);
+  const int music_pick = list_view({650, 210, 580, 376}, state.music, state.music_scroll, state.music_selection);
+  if (music_pick != state.music_selection) pick(state, List::Music, music_pick);
+  if (state.sounds.empty()) text(font, "no .wav files found", 40, 230, kDarkGray);
+  if (state.music.empty()) text(font, "no music files found", 660, 230, kDarkGray);
+
+  if (GuiButton({30, 596, 140, 40}, "Play") && valid(state.sound_selection, state.sounds))
+    req.play_sound = state.sounds[state.sound_selection];
+  if (valid(state.sound_selection, state.sounds))
+    text(font, "selected: " + state.sounds[state.sound_selection], 190, 606, kDarkBlue);
+  if (GuiButton({650, 596, 140, 40}, "Play") && valid(state.music_selection, state.music))
+    req.start_music = state.music[state.music_selection];
+  if (GuiButton({800, 596, 140, 40}, "Stop")) req.stop_music = true;
+  text(font, "playing: " + view.playing.value_or("-"), 650, 646, kDarkBlue);
+
+  const Rectangle frame = state.focus == List::Sounds ? Rectangle{27, 207, 586, 382} : Rectangle{647, 207, 586, 382};
+  DrawRectangleLinesEx(frame, 3, kPink);
+  text(font, "Tab: switch list   up/down or W/S: select   space/enter: play   click: select+play", kHelpAt.x,
+       kHelpAt.y, kDarkGray);
+  return req;
+}
+
+}  // namespace jukebox

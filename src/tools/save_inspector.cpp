@@ -1,0 +1,189 @@
+#include "tools/save_inspector.hpp"
+
+#include <fmt/format.h>
+#include <raygui.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "cli/cli.hpp"
+#include "project/save.hpp"
+#include "project/vfs.hpp"
+#include "script/api.hpp"
+#include "script/assets.hpp"
+#include "script/lua_bind.hpp"
+#include "tools/tools_ui.hpp"
+
+namespace save_inspector {
+
+namespace {
+
+// The game_id field of _config()'s table, in the Lua state of the project.
+Result<std::optional<std::string>> declared_id(lua_State* L) {
+  lua::StackGuard guard(L);
+  if (lua::raw_get_global(L, "_config") != LUA_TFUNCTION) return std::optional<std::string>{};
+  if (auto s = lua::pcall(L, 0, 1); !s) return Error::message("_config: " + s.error().display());
+  if (!lua_istable(L, -1))
+    return Error::message("_config: " + lua::conversion_text(lua::type_of(L, -1), "table"));
+  // The lookup honours the table's metamethods, which may raise.
+  if (auto s = lua::protect(L, 1, [](lua_State* L) { lua_getfield(L, 1, "game_id"); return 1; }); !s)
+    return Error::message("_config: " + s.error().display());
+  auto id = lua::get<std::optional<std::string>>(L, -1);
+  if (!id) return Error::message("_config.game_id: " + id.error().display());
+  return *id;
+}
+
+}  // namespace
+
+State State::create(const std::string& path_arg) {
+  State st;
+  auto script = cli::resolve_script_path(path_arg);
+  if (!script) {
+    st.error = "resolve_script_path: " + script.error().display();
+    return st;
+  }
+  vfs::VfsHandle files = vfs::FsBacked::from_script_path(*script);
+  assets::State lua = assets::new_state();
+  lua_State* L = lua.get();
+  if (auto s = api::setup_api(L, false); !s) {
+    st.error = "setup_api: " + s.error().display();
+    return st;
+  }
+  if (auto s = assets::install_require(L, files); !s) {
+    st.error = "install_require: " + s.error().display();
+    return st;
+  }
+  if (auto s = assets::load_script(L, *files); !s) {
+    st.error = "load_script: " + s.error().display();
+    return st;
+  }
+  auto id = declared_id(L);
+  if (!id) {
+    st.error = id.error().display();
+    return st;
+  }
+  if (*id) st.game_id = game_id::GameId::try_from_explicit(**id);
+  if (st.game_id) st.refresh();
+  return st;
+}
+
+void State::refresh() {
+  if (!game_id) return;
+  auto dir = save::save_dir(*game_id);
+  if (!dir) {
+    error = "save_path: " + dir.error().display();
+    return;
+  }
+  save_path = *dir / save::kSaveFile;
+  auto text = save::read_save(*game_id);
+  if (!text) {
+    error = "read: " + text.error().display();
+    return;
+  }
+  contents = std::move(*text);
+  error.reset();
+}
+
+std::string refresh_action(State& state) {
+  state.refresh();
+  return "Refreshed.";
+}
+
+std::optional<std::string> clear_action(State& state) {
+  if (!state.contents || !state.game_id) return std::nullopt;
+  if (auto s = save::clear_save(*state.game_id); !s) return "Clear failed: clear: " + s.error().display();
+  state.contents.reset();
+  state.error.reset();
+  return "Save cleared.";
+}
+
+std::optional<std::string> open_action(const State& state, const Opener& opener) {
+  if (!state.save_path) return std::nullopt;
+  if (auto s = opener(*state.save_path); !s) return "Open failed: " + s.error().display();
+  return "Opened in file manager.";
+}
+
+std::optional<std::string> handle_input(const tools_input::Snapshot& in, State& state, const Opener& opener) {
+  if (in.key_pressed(KEY_R)) return refresh_action(state);
+  if (in.key_pressed(KEY_F)) return open_action(state, opener);
+  return std::nullopt;
+}
+
+std::vector<std::string> split_lines(std::string_view text, size_t limit) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size() && lines.size() < limit) {
+    size_t end = text.find('\n', start);
+    const bool last = end == std::string_view::npos;
+    if (last) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (!last && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+size_t count_lines(std::string_view text) {
+  if (text.empty()) return 0;
+  size_t n = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+  return text.back() == '\n' ? n : n + 1;
+}
+
+Fit fit_lines(int line_count, float y, float h) {
+  Fit fit;
+  for (int i = 0; i < line_count; ++i) {
+    const float top = y + 26 + 22.0f * static_cast<float>(i);
+    if (top + 24 > y + h - 8) break;
+    ++fit.shown;
+  }
+  const int room = static_cast<int>(std::floor((h - 34) / 22));
+  fit.clipped = line_count > room ? line_count - room : 0;
+  return fit;
+}
+
+std::optional<std::string> draw(const Font& font, State& state, const std::string& path_arg, const Opener& opener) {
+  using namespace tools_ui;
+  std::optional<std::string> toast;
+  GuiPanel(kPanel, "Save Inspector");
+  text(font, "project: " + path_arg, 30, 100, kDarkBlue);
+  text(font, state.game_id ? "game_id: " + state.game_id->str() : "game_id: (not set; add `game_id` to _config())", 30,
+       124, kDarkPurple);
+  float y = 156;
+  if (state.save_path) {
+    text(font, "path: " + state.save_path->string(), 30, 148, kDarkPurple);
+    y = 180;
+  }
+  if (GuiButton({30, y, 140, 40}, "Refresh [R]") && state.game_id) toast = refresh_action(state);
+  if (GuiButton({180, y, 140, 40}, "Clear")) {
+    if (auto t = clear_action(state)) toast = t;
+  }
+  if (GuiButton({330, y, 280, 40}, "Open in File Manager [F]")) {
+    if (auto t = open_action(state, opener)) toast = t;
+  }
+  y += 56;
+  if (state.error) {
+    text(font, *state.error, 30, y, kRed);
+    y += 24;
+  }
+  const float h = 676 - y - 16;
+  GuiPanel({30, y, 1220, h}, "save.json");
+  if (!state.game_id) {
+    text(font, "(set game_id in _config() to inspect saves)", 44, y + 30, kDarkGray);
+  } else if (!state.contents) {
+    text(font, "(no save yet; run the game and save once)", 44, y + 30, kDarkGray);
+  } else {
+    // Only the lines that fit are copied out, so a large save costs little per frame.
+    const Fit fit = fit_lines(static_cast<int>(count_lines(*state.contents)), y, h);
+    const auto lines = split_lines(*state.contents, static_cast<size_t>(fit.shown));
+    // No glyph is narrower than 8 pixels here: what lies past the panel's right edge is never drawn.
+    constexpr size_t kVisibleBytes = 256;
+    for (int i = 0; i < fit.shown; ++i)
+      text(font, std::string_view(lines[i]).substr(0, kVisibleBytes), 44, y + 26 + 22.0f * i, kBlack);
+    if (fit.clipped > 0) text(font, fmt::format("... ({} more line(s) clipped)", fit.clipped), 44, y + h - 22, kDarkGray);
+  }
+  text(font, "R: refresh   F: reveal containing folder   Clear: delete save file", kHelpAt.x, kHelpAt.y, kDarkGray);
+  return toast;
+}
+
+}  // namespace save_inspector

@@ -1,0 +1,112 @@
+#include "tools/tilepicker.hpp"
+
+#include <fmt/format.h>
+#include <raygui.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tilepicker {
+
+std::optional<int> tile_at(const State& state, Sheet sheet, float x, float y) {
+  if (state.sprite_size < 1) return std::nullopt;
+  const int columns = sheet.width / state.sprite_size;
+  const float side = state.zoom * static_cast<float>(state.sprite_size);
+  const bool on_sheet = x >= state.pan_x && x < state.pan_x + state.zoom * static_cast<float>(sheet.width) &&
+                        y >= state.pan_y && y < state.pan_y + state.zoom * static_cast<float>(sheet.height);
+  const bool in_view = x >= kViewport.x && x < kViewport.x + kViewport.width && y >= kViewport.y &&
+                       y < kViewport.y + kViewport.height;
+  if (!on_sheet || !in_view || columns <= 0) return std::nullopt;
+  const int col = static_cast<int>(std::floor((x - state.pan_x) / side));
+  const int row = static_cast<int>(std::floor((y - state.pan_y) / side));
+  return col + columns * row + 1;
+}
+
+std::optional<std::string> handle_input(const tools_input::Snapshot& in, State& state, std::optional<Sheet> sheet,
+                                        const tools_ui::Clipboard& clipboard) {
+  const float step = kPanSpeed * in.dt;
+  if (in.key_down(KEY_A)) state.pan_x += step;
+  if (in.key_down(KEY_D)) state.pan_x -= step;
+  if (in.key_down(KEY_W)) state.pan_y += step;
+  if (in.key_down(KEY_S)) state.pan_y -= step;
+  if (in.key_pressed(KEY_Q)) state.zoom = std::max(state.zoom - 0.5f, kMinZoom);
+  if (in.key_pressed(KEY_E)) state.zoom = std::min(state.zoom + 0.5f, kMaxZoom);
+  if (in.key_pressed(KEY_R)) state.overlay = !state.overlay;
+  if (in.key_pressed(KEY_B)) state.background = (state.background + 1) % 3;
+  if (in.key_pressed(KEY_ZERO)) {
+    state.pan_x = kStartPanX;
+    state.pan_y = kStartPanY;
+    state.zoom = kStartZoom;
+  }
+  if (!in.left_pressed || !sheet) return std::nullopt;
+  const auto tile = tile_at(state, *sheet, in.mouse_x, in.mouse_y);
+  if (!tile) return std::nullopt;
+  return tools_ui::report_copy(clipboard, std::to_string(*tile), "copied sprite {} to clipboard",
+                               "sprite {} (clipboard unavailable)");
+}
+
+std::string summary(const State& state, Sheet sheet) {
+  const int size = std::max(state.sprite_size, 1);
+  const int columns = sheet.width / size, rows = sheet.height / size;
+  return fmt::format("{}x{}px  |  {}x{} tiles ({} total)  |  zoom {:.1f}x  overlay: {}", sheet.width, sheet.height,
+                     columns, rows, columns * rows, state.zoom, state.overlay ? "on" : "off");
+}
+
+Color background_colour(int background) {
+  switch (background) {
+    case 1: return {0, 0, 0, 255};
+    case 2: return {255, 255, 255, 255};
+    default: return {128, 128, 128, 255};
+  }
+}
+
+namespace {
+
+void draw_overlay(const Font& font, const State& state, Sheet sheet) {
+  const int size = std::max(state.sprite_size, 1);
+  const int columns = sheet.width / size, rows = sheet.height / size;
+  if (columns <= 0 || rows <= 0) return;
+  const Color ink{0, 180, 200, 220};
+  const float side = state.zoom * static_cast<float>(size);
+  const float right = state.pan_x + state.zoom * static_cast<float>(sheet.width);
+  const float bottom = state.pan_y + state.zoom * static_cast<float>(sheet.height);
+  const float thick = std::max(state.zoom * 0.5f, 1.0f);
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c)
+      tools_ui::text(font, std::to_string(r * columns + c + 1), state.pan_x + side * c + 2,
+                     state.pan_y + side * r + 2, ink);
+  for (int i = 0; i <= rows; ++i) {
+    const float y = state.pan_y + side * i;
+    DrawLineEx({state.pan_x, y}, {right, y}, thick, ink);
+  }
+  for (int j = 0; j <= columns; ++j) {
+    const float x = state.pan_x + side * j;
+    DrawLineEx({x, state.pan_y}, {x, bottom}, thick, ink);
+  }
+}
+
+}  // namespace
+
+void draw(const Font& font, const State& state, const Texture2D* texture, const std::optional<std::string>& sheet_path) {
+  using namespace tools_ui;
+  GuiPanel(kPanel, "TilePicker");
+  if (texture) {
+    text(font, summary(state, {texture->width, texture->height}), 30, 100, kDarkBlue);
+  } else if (sheet_path) {
+    text(font, "no sprites.png at " + *sheet_path, 30, 100, kDarkBlue);
+  } else {
+    text(font, "no project loaded (pass a path: `pomki tools path/to/project`)", 30, 100, kDarkBlue);
+  }
+  DrawRectangleRec(kViewport, background_colour(state.background));
+  if (texture) {
+    BeginScissorMode(static_cast<int>(kViewport.x), static_cast<int>(kViewport.y), static_cast<int>(kViewport.width),
+                     static_cast<int>(kViewport.height));
+    DrawTextureEx(*texture, {state.pan_x, state.pan_y}, 0, state.zoom, WHITE);
+    if (state.overlay) draw_overlay(font, state, {texture->width, texture->height});
+    EndScissorMode();
+  }
+  text(font, "WASD: pan   QE: zoom   R: overlay   B: bg   0: reset   click: copy 1-based index", kHelpAt.x, kHelpAt.y,
+       kDarkGray);
+}
+
+}  // namespace tilepicker
