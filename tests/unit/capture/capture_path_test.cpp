@@ -49,6 +49,13 @@ TEST(CapturePath, NamesThatCollideWithinOneSecondCountFromOne) {
   auto next = capture::next_capture_path(captures, "snake", "png", kNoon + 1);
   ASSERT_TRUE(next);
   EXPECT_EQ(next->filename(), "snake-20260101-120001-1.png");
+
+  // A folder deleted while the game runs comes back with the next capture.
+  fs::remove_all(dir.path() / "deep");
+  auto again = capture::next_capture_path(captures, "snake", "png", kNoon);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->filename(), "snake-20260101-120000.png");
+  EXPECT_TRUE(fs::is_directory(captures));
 }
 
 TEST(CapturePath, ADirectoryThatCannotBeMadeIsAnError) {
