@@ -94,6 +94,7 @@ void frame(Session& s) {
   update_world(s, dt);
   run_draw(s, fps, dt);
   s.shader->apply_pending(*s.vfs);
+  capture::Recorder::capture(s.recorder, s.target.get());
   present(s, effects::shake_offset(*s.effects, paused(s)));
 }
 

@@ -6,6 +6,8 @@
 #include <initializer_list>
 
 #include "base/msg.hpp"
+#include "capture/recorder.hpp"
+#include "capture/screenshot.hpp"
 #include "input/settings_file.hpp"
 #include "session/reload.hpp"
 #include "session/state.hpp"
@@ -75,10 +77,18 @@ void toggle_mute(Session& s) {
   msg::err("music: {:.2f}, sfx: {:.2f}", s.settings.music_volume, s.settings.sfx_volume);
 }
 
-// Recording and screenshots belong to the capture module; until it is part of
-// the engine these keys are answered and nothing is captured.
-void toggle_recording(Session&) {}
-void save_screenshot(Session&) {}
+// A failed capture is reported and the game goes on; nothing else is lost.
+void toggle_recording(Session& s) {
+  auto r = capture::Recorder::toggle(s.recorder, s.capture_dir, s.capture_name, s.config.game_width,
+                                     s.config.game_height);
+  if (!r) msg::err("recorder toggle failed: {}", r.error().display());
+}
+
+void save_screenshot(Session& s) {
+  auto r = capture::save_screenshot(s.target.get(), s.capture_dir, s.capture_name, s.config.game_width,
+                                    s.config.game_height);
+  if (!r) msg::err("screenshot failed: {}", r.error().display());
+}
 
 void answer_hotkeys(Session& s) {
   if (IsKeyPressed(KEY_ENTER) && either_down(KEY_LEFT_ALT, KEY_RIGHT_ALT)) toggle_fullscreen(s);

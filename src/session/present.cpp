@@ -2,6 +2,7 @@
 // over the window rather than into the game.
 #include <raylib.h>
 
+#include "capture/indicator.hpp"
 #include "gfx/palette.hpp"
 #include "session/effects.hpp"
 #include "session/overlay.hpp"
@@ -37,6 +38,7 @@ void present(Session& s, effects::Offset shake) {
                  Vector2{p.dest_w / 2, p.dest_h / 2}, 0, WHITE);
   if (program) EndShaderMode();
   if (s.last_error) overlay::draw(s.font.get(), *s.last_error, W, H);
+  if (s.recorder) indicator::draw(s.font.get(), W, s.elapsed);
   EndDrawing();
 }
 

@@ -14,6 +14,7 @@
 
 #include "audio/sound_lua.hpp"
 #include "base/msg.hpp"
+#include "capture/capture_path.hpp"
 #include "export/icon.hpp"
 #include "gfx/font.hpp"
 #include "gfx/font_lua.hpp"
@@ -48,10 +49,7 @@ void resolve_identity(Session& s) {
   };
   s.game_id = game_id::GameId::resolve(opt_view(s.config.game_id), opt_view(hint), bundle.get());
   s.name = project_name::ProjectName::resolve(opt_view(s.config.name), opt_view(hint));
-  const std::string& id = s.game_id->str();
-  const auto dot = id.rfind('.');
-  s.capture_name = dot == std::string::npos ? id : id.substr(dot + 1);
-  if (s.capture_name.empty() || s.capture_name == "unknown") s.capture_name = "pomki";
+  s.capture_name = capture::capture_prefix(s.game_id->str());
 }
 
 Status open_window(Session& s, render::PixelSize px) {
@@ -173,6 +171,7 @@ Result<std::unique_ptr<Session>> start(vfs::VfsHandle vfs, bool dev) {
   s->update_fn = global_function(L, "_update");
   s->draw_fn = global_function(L, "_draw");
   reload::remember_lua_time(*s);
+  s->capture_dir = capture::captures_dir();
   return s;
 }
 

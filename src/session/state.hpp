@@ -5,6 +5,7 @@
 #include <lua.hpp>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "audio/sfx.hpp"
 #include "audio/sound.hpp"
 #include "base/error.hpp"
+#include "capture/recorder.hpp"
 #include "gfx/gpu.hpp"
 #include "gfx/shader.hpp"
 #include "input/gamepad.hpp"
@@ -44,6 +46,7 @@ struct Session {
   project_name::ProjectName name;
   std::optional<game_id::GameId> game_id;
   std::string capture_name;  // file-name stem of screenshots and recordings
+  std::filesystem::path capture_dir;  // "captures" in the working directory, fixed at the end of start-up
   settings::Settings settings;
   keymap::Keymap keymap;
 
@@ -72,6 +75,10 @@ struct Session {
   bool show_fps = false;
   bool quit = false;
   double elapsed = 0;
+
+  // Present only while a GIF recording runs. Released before everything
+  // above, so a recording still running at the end is finished first.
+  capture::Recorder::Slot recorder;
 
   assets::State lua;
   lua::Ref update_fn;  // the script's _update and _draw, looked up after each load
