@@ -104,9 +104,10 @@ class PauseGame : public ::testing::Test {
  protected:
   PauseGame() { dir.write("paused/main.lua", read_fixture("pause/main.lua")); }
 
-  ProcessResult run() {
+  ProcessResult run(const char* step = "tour") {
     fs::create_directories(shots());
     ProcessOptions o = game_options(dir);
+    o.env["POMKI_TEST_STEP"] = step;
     o.env["POMKI_TEST_TITLE"] = "paused";
     o.env["POMKI_TEST_DATA_DIR"] = data_dir().string();
     o.env["POMKI_TEST_SHOTS"] = shots().string();
@@ -120,6 +121,9 @@ class PauseGame : public ::testing::Test {
     return r;
   }
   fs::path data_dir() const { return dir.path() / "data" / "com.pomkiengine.paused"; }
+  void write_data(const std::string& name, const std::string& text) const {
+    dir.write(fs::relative(data_dir() / name, dir.path()).string(), text);
+  }
   fs::path shots() const { return dir.path() / "shots"; }
   std::string out() const { return fs::exists(dir.path() / "out.txt") ? read_file(dir.path() / "out.txt") : ""; }
   // With POMKI_TEST_PNG_DIR set, the screenshots are kept there to look at.
@@ -263,6 +267,56 @@ TEST_F(PauseGame, APlayerPausesSetsTheMusicRemapsClearsTheSaveAndQuits) {
     expect_marker(s, 63, {81});
     EXPECT_TRUE(s.any_white(32, 90, 63, 74));
     EXPECT_TRUE(s.any_white(32, 140, 81, 92));
+  }
+}
+
+TEST_F(PauseGame, FullscreenDeleteClearAndResetFromTheMenuAltEnterNeverOpensIt) {
+  const std::string stored = R"({"overrides": {"BTN1": "Q"}})";
+  struct Case {
+    bool files_fail;
+    const char* keymap_seen;
+    bool save_left;
+    const char* message;
+  } cases[] = {
+      {false, "{\n  \"overrides\": {}\n}", false, "[pomki] save data cleared\n"},
+      // Files in the way: the defaults still take effect and the menu goes on.
+      {true, R"({"overrides": {"BTN1": "Q"}})", true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.files_fail ? "files fail" : "files written");
+    fs::remove_all(dir.path() / "data");
+    fs::remove(dir.path() / "out.txt");
+    write_data("keymap.json", stored);
+    if (c.files_fail) {
+      write_data("save.json/kept", "a folder where the save should be");
+      write_data("keymap.json.tmp/kept", "a folder where the temporary keymap goes");
+    } else {
+      write_data("save.json", "{\"score\": 1}");
+    }
+    auto r = run("more");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(out(), std::string("running: true\n"
+                                 "alt+enter: running\n"
+                                 "enter: paused\n"
+                                 "fullscreen row: on\n"
+                                 "fullscreen row: off\n"
+                                 "keymap: ") +
+                         c.keymap_seen +
+                         "\n"
+                         "save.json after clearing: " +
+                         (c.save_left ? "true" : "false") +
+                         "\n"
+                         "after reset: running\n"
+                         "inits: 2\n");
+    EXPECT_NE(r.out.find("[pomki] reset\n"), std::string::npos) << r.out;
+    if (c.files_fail) {
+      EXPECT_NE(r.err.find("[pomki] keymap write failed: "), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("[pomki] save clear failed: "), std::string::npos) << r.err;
+      EXPECT_EQ(r.out.find("save data cleared"), std::string::npos) << r.out;
+    } else {
+      EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+      EXPECT_EQ(r.err.find("failed"), std::string::npos) << r.err;
+    }
   }
 }
 
