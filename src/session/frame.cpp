@@ -12,6 +12,7 @@
 #include "session/effects.hpp"
 #include "session/hotkeys.hpp"
 #include "session/overlay.hpp"
+#include "session/pause_actions.hpp"
 #include "session/reload.hpp"
 #include "session/state.hpp"
 
@@ -35,8 +36,26 @@ void run_update(Session& s, double dt) {
   api::record_err("_update", scope.call(s.update_fn, dt), s.last_error);
 }
 
-// The pause menu, once part of the engine, answers this; until then a game never pauses.
-bool paused(const Session&) { return false; }
+bool paused(const Session& s) { return s.pause.open; }
+
+// The menu's frame: its request carried out, and the music held while it is open.
+void update_pause(Session& s, double dt) {
+  if (auto action = s.pause.update(pause_menu::read_frame_input(), s.settings, s.keymap, static_cast<float>(dt)))
+    carry_out(s, *action);
+}
+
+void follow_pause_with_music(Session& s) {
+  if (s.pause.opened_now()) s.music->pause();
+  if (s.pause.closed_now()) s.music->resume();
+}
+
+// Over the world the game still draws, in the same render target.
+void draw_pause(Session& s) {
+  BeginTextureMode(s.target.get());
+  s.pause.draw(s.font.get(), s.settings, s.keymap, s.input->family, static_cast<int>(s.config.game_width),
+               static_cast<int>(s.config.game_height));
+  EndTextureMode();
+}
 
 // Effect timers decay in real time; a hitstop skips _update, slow motion scales its dt.
 void update_world(Session& s, double dt) {
@@ -84,15 +103,18 @@ void frame(Session& s) {
   reload::check_files(s);
   answer_hotkeys(s);
   const double dt = GetFrameTime();
+  update_pause(s, dt);
   if (s.quit) return;
   const int fps = GetFPS();
   sample_input(s);
   s.cursor->apply();
   s.elapsed += dt;
   set_engine_field(s.L(), "elapsed", s.elapsed);
+  follow_pause_with_music(s);
   s.music->update();
   update_world(s, dt);
   run_draw(s, fps, dt);
+  if (paused(s)) draw_pause(s);
   s.shader->apply_pending(*s.vfs);
   capture::Recorder::capture(s.recorder, s.target.get());
   present(s, effects::shake_offset(*s.effects, paused(s)));

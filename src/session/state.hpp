@@ -21,6 +21,7 @@
 #include "input/input.hpp"
 #include "input/keymap.hpp"
 #include "input/settings.hpp"
+#include "pause/pause_menu.hpp"
 #include "project/game_id.hpp"
 #include "project/project_name.hpp"
 #include "project/vfs.hpp"
@@ -69,6 +70,8 @@ struct Session {
 
   // Shared with the effect.* functions; lives for the whole session.
   std::shared_ptr<effects::EffectState> effects = std::make_shared<effects::EffectState>();
+
+  pause_menu::PauseMenu pause;  // updated every frame; open means paused
 
   std::optional<std::string> last_error;
   std::int32_t clear_color = 0;
