@@ -18,6 +18,7 @@
 #include "export/macos_app.hpp"
 #include "export/pe.hpp"
 #include "export/zip.hpp"
+#include "platform/exe_path.hpp"
 #include "project/game_id.hpp"
 #include "script/config.hpp"
 
@@ -101,11 +102,14 @@ Status zip_stage(const fs::path& staging, const fs::path& output) {
   return zip::zip_dir(staging, output);
 }
 
+// The running executable's own file, to fuse the bundle onto a copy of it.
 Result<fs::path> current_exe() {
+  const auto exe = exe_path::current();
+  if (!exe) return Error::message("locating current exe: the system does not name the running executable");
   std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  fs::path file = fs::canonical(*exe, ec);
   if (ec) return Error::message("locating current exe: " + ec.message());
-  return exe;
+  return file;
 }
 
 Status host_fuse(const bundle::Bundle& bundle, const Names& names, Target target, const Settings& settings,

@@ -12,13 +12,10 @@
 #include <system_error>
 #include <variant>
 
-#if defined(__APPLE__)
-#include <mach-o/dyld.h>
-#endif
-
 #include "base/msg.hpp"
 #include "base/utf8.hpp"
 #include "base/version.hpp"
+#include "platform/exe_path.hpp"
 
 namespace fs = std::filesystem;
 
@@ -37,20 +34,6 @@ constexpr std::array<std::string_view, 7> kRefusedFragments = {
 };
 
 std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
-
-std::optional<fs::path> current_exe() {
-#if defined(__linux__)
-  return fs::path("/proc/self/exe");
-#elif defined(__APPLE__)
-  uint32_t size = 0;
-  _NSGetExecutablePath(nullptr, &size);
-  std::string buf(size, '\0');
-  if (_NSGetExecutablePath(buf.data(), &size) != 0) return std::nullopt;
-  return fs::path(buf.c_str());
-#else
-  return std::nullopt;
-#endif
-}
 
 // The folder beside the executable that the download and the unpacked
 // archive live in; removed with everything in it when the update ends.
@@ -196,7 +179,7 @@ std::string release_endpoint() {
 }
 
 Status run() {
-  auto exe = current_exe();
+  auto exe = exe_path::current();
   if (!exe) return Error::message("resolving current_exe: the system does not name the running executable");
   return run(Settings{release_endpoint(), templates::template_base(), *exe, templates::download_options()});
 }
