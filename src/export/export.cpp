@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 #include <raylib.h>
-#include <stdlib.h>
 
 #include <cerrno>
 #include <cmath>
@@ -12,6 +11,7 @@
 
 #include "base/disk.hpp"
 #include "base/msg.hpp"
+#include "base/temp_dir.hpp"
 #include "base/utf8.hpp"
 #include "base/version.hpp"
 #include "export/icon.hpp"
@@ -32,31 +32,14 @@ namespace {
 
 std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
 
-// A folder in the system's temporary area for one step of a target, removed
-// with everything in it when its owner goes, whichever way the step ended.
-class ScratchDir {
- public:
-  // `context` words the failure: "{context}: {OS error}".
-  static Result<ScratchDir> create(std::string_view context) {
-    std::error_code ec;
-    const fs::path tmp = fs::temp_directory_path(ec);
-    if (ec) return Error::message(fmt::format("{}: {}", context, ec.message()));
-    std::string pattern = (tmp / "pomki-export-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return Error::message(fmt::format("{}: {}", context, errno_text(errno)));
-    return ScratchDir(fs::path(pattern));
-  }
-  ScratchDir(ScratchDir&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
-  ScratchDir& operator=(ScratchDir&&) = delete;
-  ~ScratchDir() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  explicit ScratchDir(fs::path path) : path_(std::move(path)) {}
-  fs::path path_;
-};
+// A folder in the system's temporary area for one step of a target.
+// `context` words the failure: "{context}: {OS error}".
+Result<temp_dir::TempDir> scratch_dir(std::string_view context) {
+  std::error_code ec;
+  temp_dir::TempDir dir = temp_dir::TempDir::create_in_system_temp("pomki-export-", ec);
+  if (!dir) return Error::message(fmt::format("{}: {}", context, ec.message()));
+  return dir;
+}
 
 const char* native_suffix(Target target) { return target == Target::Windows ? ".exe" : ""; }
 
@@ -116,7 +99,7 @@ Status host_fuse(const bundle::Bundle& bundle, const Names& names, Target target
                  const fs::path& output) {
   auto exe = current_exe();
   if (!exe) return exe.error();
-  auto staging = ScratchDir::create("creating zip stage dir");
+  auto staging = scratch_dir("creating zip stage dir");
   if (!staging) return staging.error();
   auto binary = staged_binary_path(staging->path(), names, target, settings.game_id, settings.icon);
   if (!binary) return binary.error();
@@ -129,7 +112,7 @@ Status host_fuse(const bundle::Bundle& bundle, const Names& names, Target target
 
 Status from_url(const bundle::Bundle& bundle, const Names& names, Target target, const Settings& settings,
                 const std::string& url, const fs::path& output) {
-  auto tmp = ScratchDir::create("creating download tmpdir");
+  auto tmp = scratch_dir("creating download tmpdir");
   if (!tmp) return tmp.error();
   const fs::path archive = tmp->path() / download_name(url);
   msg::info("downloading {}", url);
@@ -270,7 +253,7 @@ Status export_from_runtime_dir(const bundle::Bundle& bundle, const Names& names,
                                const Settings& settings, const fs::path& runtime_dir, const fs::path& output) {
   auto runtime = templates::locate(runtime_dir, target);
   if (!runtime) return runtime.error();
-  auto staging = ScratchDir::create("creating zip stage dir");
+  auto staging = scratch_dir("creating zip stage dir");
   if (!staging) return staging.error();
   if (const auto* native = std::get_if<templates::NativeRuntime>(&*runtime)) {
     auto binary = staged_binary_path(staging->path(), names, target, settings.game_id, settings.icon);
@@ -289,7 +272,7 @@ Status export_from_runtime_dir(const bundle::Bundle& bundle, const Names& names,
 Status export_from_archive(const bundle::Bundle& bundle, const Names& names, Target target, const Settings& settings,
                            const fs::path& archive, const fs::path& output) {
   if (!names_regular_file(archive)) return Error::message("template archive not found: " + archive.string());
-  auto scratch = ScratchDir::create("creating template scratch dir");
+  auto scratch = scratch_dir("creating template scratch dir");
   if (!scratch) return scratch.error();
   const fs::path extracted = scratch->path() / "extracted";
   if (Status s = templates::extract(archive, extracted); !s) return s;

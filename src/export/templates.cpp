@@ -13,6 +13,7 @@
 
 #include "base/msg.hpp"
 #include "base/sha256.hpp"
+#include "base/temp_dir.hpp"
 #include "base/utf8.hpp"
 #include "export/progress.hpp"
 #include "platform/user_dirs.hpp"
@@ -38,31 +39,6 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
-
-// A folder in the system's temporary area, removed with everything in it when
-// the download step ends, whichever way.
-class DownloadDir {
- public:
-  static Result<DownloadDir> create() {
-    std::error_code ec;
-    fs::path tmp = fs::temp_directory_path(ec);
-    if (ec) return Error::message("creating download tmpdir: " + ec.message());
-    std::string pattern = (tmp / "pomki-download-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return Error::message("creating download tmpdir: " + errno_text(errno));
-    return DownloadDir(fs::path(pattern));
-  }
-  DownloadDir(DownloadDir&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
-  DownloadDir& operator=(DownloadDir&&) = delete;
-  ~DownloadDir() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  explicit DownloadDir(fs::path path) : path_(std::move(path)) {}
-  fs::path path_;
-};
 
 // The body of `url` as a text of at most kSidecarCap bytes.
 Result<std::string> fetch_sidecar(const std::string& url, const http::Options& options) {
@@ -157,9 +133,10 @@ Result<fs::path> ensure_cached(const fs::path& cache_root, std::string_view base
   if (present)
     if (Status s = remove_tree(dir); !s) return s.error();
 
-  auto tmp = DownloadDir::create();
-  if (!tmp) return tmp.error();
-  const fs::path archive_path = tmp->path() / archive_name(version, target);
+  // Removed with the download when this step ends, whichever way.
+  const temp_dir::TempDir tmp = temp_dir::TempDir::create_in_system_temp("pomki-download-", ec);
+  if (!tmp) return Error::message("creating download tmpdir: " + ec.message());
+  const fs::path archive_path = tmp.path() / archive_name(version, target);
   const std::string url = template_url(base, version, target);
   msg::info("downloading {}", url);
   if (Status s = download_with_verify(url, archive_path, options); !s)

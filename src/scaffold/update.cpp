@@ -1,7 +1,6 @@
 #include "scaffold/update.hpp"
 
 #include <fmt/format.h>
-#include <stdlib.h>
 
 #include <nlohmann/json.hpp>
 
@@ -13,6 +12,7 @@
 #include <variant>
 
 #include "base/msg.hpp"
+#include "base/temp_dir.hpp"
 #include "base/utf8.hpp"
 #include "base/version.hpp"
 #include "platform/exe_path.hpp"
@@ -31,30 +31,6 @@ namespace {
 constexpr std::array<std::string_view, 7> kRefusedFragments = {
     "/usr/bin/",     "/cmake-build-debug/", "/build/",           "/nix/store/",
     "/opt/homebrew/", "/home/linuxbrew/",   "/usr/local/Cellar/",
-};
-
-std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
-
-// The folder beside the executable that the download and the unpacked
-// archive live in; removed with everything in it when the update ends.
-class WorkDir {
- public:
-  static Result<WorkDir> create(const fs::path& parent) {
-    std::string pattern = (parent / ".pomki-update-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return Error::message(errno_text(errno));
-    return WorkDir(fs::path(pattern));
-  }
-  WorkDir(WorkDir&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
-  WorkDir& operator=(WorkDir&&) = delete;
-  ~WorkDir() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  explicit WorkDir(fs::path path) : path_(std::move(path)) {}
-  fs::path path_;
 };
 
 // The latest-release resource's body, checked to be UTF-8.
@@ -196,11 +172,13 @@ Status run(const Settings& settings) {
   if (!exe.has_parent_path()) return Error::message(fmt::format("current_exe has no parent directory: {}", exe_text));
   // Staged before any request, so an installation that cannot be written
   // fails without asking the network first.
-  auto work = WorkDir::create(exe.parent_path());
+  // The download and the unpacked archive live beside the executable and go
+  // with this folder when the update ends.
+  const temp_dir::TempDir work = temp_dir::TempDir::create(exe.parent_path(), ".pomki-update-", ec);
   if (!work)
     return Error::message(fmt::format(
         "cannot stage update next to {}: {}. The binary's directory must be writable; try with elevated permissions.",
-        exe_text, work.error().display()));
+        exe_text, ec.message()));
 
   msg::info("checking {}", settings.endpoint);
   auto body = fetch_release(settings.endpoint);
@@ -219,10 +197,10 @@ Status run(const Settings& settings) {
 
   const templates::Target target = own_target();
   const std::string url = templates::template_url(settings.base, *latest, target);
-  const fs::path archive = work->path() / templates::archive_name(*latest, target);
+  const fs::path archive = work.path() / templates::archive_name(*latest, target);
   msg::info("downloading {}", url);
   if (Status s = templates::download_with_verify(url, archive, settings.options); !s) return s.error();
-  const fs::path unpacked = work->path() / "extract";
+  const fs::path unpacked = work.path() / "extract";
   if (Status s = templates::extract(archive, unpacked); !s) return s.error();
   auto runtime = templates::locate(unpacked, target);
   if (!runtime) return runtime.error();
@@ -236,7 +214,7 @@ Status run(const Settings& settings) {
   if (ec) return Error::message(fmt::format("chmod {}: {}", fresh.string(), ec.message()));
 
   const std::string backup = backup_path(exe_text);
-  if (Status s = back_up(exe, work->path(), backup); !s) return s;
+  if (Status s = back_up(exe, work.path(), backup); !s) return s;
   // The working folder is beside the executable, on the same file system, so
   // this is one rename: whoever opens the path sees the old file or the new.
   fs::rename(fresh, exe, ec);
