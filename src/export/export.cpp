@@ -3,13 +3,12 @@
 #include <fmt/format.h>
 #include <raylib.h>
 
-#include <cerrno>
 #include <cmath>
-#include <fstream>
 #include <system_error>
 #include <variant>
 
 #include "base/disk.hpp"
+#include "base/files.hpp"
 #include "base/msg.hpp"
 #include "base/temp_dir.hpp"
 #include "base/utf8.hpp"
@@ -29,8 +28,6 @@ namespace exporter {
 using templates::Target;
 
 namespace {
-
-std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
 
 // A folder in the system's temporary area for one step of a target.
 // `context` words the failure: "{context}: {OS error}".
@@ -52,15 +49,6 @@ bool names_regular_file(const fs::path& path) {
   return fs::is_regular_file(path, ec);
 }
 
-Status write_text(const fs::path& path, std::string_view text) {
-  errno = 0;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  if (out) out.close();
-  if (!out) return Error::message(fmt::format("writing {}: {}", path.string(), errno_text(errno ? errno : EIO)));
-  return {};
-}
-
 // The web page, loader, module and game.pomki in the staging folder.
 Status stage_web(const bundle::Bundle& bundle, const templates::WebRuntime& web, const Settings& settings,
                  const fs::path& staging) {
@@ -70,8 +58,10 @@ Status stage_web(const bundle::Bundle& bundle, const templates::WebRuntime& web,
   if (!page) return Error::message(fmt::format("reading {}: {}", page_path.string(), ec.message()));
   if (!utf8::valid(*page))
     return Error::message(fmt::format("reading {}: stream did not contain valid UTF-8", page_path.string()));
-  if (Status s = write_text(staging / "index.html", fit_canvas(*page, settings.game_width, settings.game_height)); !s)
-    return s;
+  const fs::path index = staging / "index.html";
+  if (auto ec = files::write_whole(index, fit_canvas(*page, settings.game_width, settings.game_height),
+                                   files::WriteMode::Replace))
+    return files::path_error("writing", index, ec);
   if (Status s = stage_file(web.js, staging / "pomki.js"); !s) return s;
   if (Status s = stage_file(web.wasm, staging / "pomki.wasm"); !s) return s;
   if (Status s = bundle.write_to_path(staging / "game.pomki"); !s)

@@ -1,16 +1,16 @@
 #include "export/templates.hpp"
 
+#include <fcntl.h>
 #include <fmt/format.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <system_error>
 
+#include "base/files.hpp"
 #include "base/msg.hpp"
 #include "base/sha256.hpp"
 #include "base/temp_dir.hpp"
@@ -34,11 +34,6 @@ constexpr TargetInfo kInfo[] = {
 constexpr size_t kHashChunk = 65536;
 
 std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // The body of `url` as a text of at most kSidecarCap bytes.
 Result<std::string> fetch_sidecar(const std::string& url, const http::Options& options) {
@@ -71,19 +66,14 @@ Result<std::string> fetch_sidecar(const std::string& url, const http::Options& o
 }
 
 Result<std::string> file_digest(const fs::path& path) {
-  File f(std::fopen(path.c_str(), "rb"));
-  if (!f) return Error::message(fmt::format("opening {} for verify: {}", path.string(), errno_text(errno)));
+  std::error_code ec;
+  const files::Fd f = files::Fd::open(path, O_RDONLY, 0, ec);
+  if (!f) return Error::message(fmt::format("opening {} for verify: {}", path.string(), ec.message()));
   sha256::Hasher hasher;
   std::string chunk(kHashChunk, '\0');
-  for (;;) {
-    const size_t n = std::fread(chunk.data(), 1, chunk.size(), f.get());
+  while (const size_t n = files::read_some(f.get(), chunk.data(), chunk.size(), ec))
     hasher.update(std::string_view(chunk.data(), n));
-    if (n < chunk.size()) {
-      if (std::ferror(f.get()))
-        return Error::message(fmt::format("reading {} for verify: {}", path.string(), errno_text(errno ? errno : EIO)));
-      break;
-    }
-  }
+  if (ec) return Error::message(fmt::format("reading {} for verify: {}", path.string(), ec.message()));
   return sha256::hex(hasher.finish());
 }
 
@@ -152,20 +142,22 @@ Result<fs::path> ensure_cached(const fs::path& cache_root, std::string_view base
 
 Status download_with_verify(const std::string& url, const fs::path& dest, const http::Options& options) {
   const std::string dest_text = dest.string();
-  File out;
+  files::Fd out;
   // Created when the body begins, so a refused request reports the request.
   auto open_dest = [&]() -> Status {
     if (out) return {};
-    out.reset(std::fopen(dest.c_str(), "wb"));
-    if (!out) return Error::message(fmt::format("creating {}: {}", dest_text, errno_text(errno)));
+    std::error_code ec;
+    out = files::Fd::open(dest, O_WRONLY | O_CREAT | O_TRUNC, 0666, ec);
+    if (!out) return Error::message(fmt::format("creating {}: {}", dest_text, ec.message()));
     return {};
   };
   auto failure = http::get(
       url, kArchiveCap,
       [&](std::string_view bytes) -> Status {
         if (Status s = open_dest(); !s) return s;
-        if (std::fwrite(bytes.data(), 1, bytes.size(), out.get()) != bytes.size())
-          return Error::message(fmt::format("writing {}: {}", dest_text, errno_text(errno ? errno : EIO)));
+        std::error_code ec;
+        if (!files::write_all(out.get(), bytes, ec))
+          return Error::message(fmt::format("writing {}: {}", dest_text, ec.message()));
         return {};
       },
       options);
@@ -178,8 +170,8 @@ Status download_with_verify(const std::string& url, const fs::path& dest, const 
     }
   }
   if (Status s = open_dest(); !s) return s;  // an empty body is still a file
-  if (std::fclose(out.release()) != 0)
-    return Error::message(fmt::format("writing {}: {}", dest_text, errno_text(errno)));
+  if (std::error_code closed = out.close())
+    return Error::message(fmt::format("writing {}: {}", dest_text, closed.message()));
 
   auto sidecar = fetch_sidecar(url + ".sha256", options);
   if (!sidecar) return Error::message("fetching sha256 sidecar: " + sidecar.error().display());
