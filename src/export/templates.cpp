@@ -37,32 +37,11 @@ std::string errno_text(int err) { return std::error_code(err, std::generic_categ
 
 // The body of `url` as a text of at most kSidecarCap bytes.
 Result<std::string> fetch_sidecar(const std::string& url, const http::Options& options) {
-  std::string body;
   http::Options quiet = options;
   quiet.progress = nullptr;
-  auto failure = http::get(
-      url, kSidecarCap,
-      [&](std::string_view bytes) -> Status {
-        body.append(bytes);
-        return {};
-      },
-      quiet);
-  if (failure) {
-    switch (failure->kind) {
-      case http::Failure::Kind::Cap:
-        return Error::message(fmt::format("response from {} exceeds {}-byte cap", url, kSidecarCap));
-      case http::Failure::Kind::Body:
-        return Error::message(fmt::format("reading body of {}: {}", url, failure->text));
-      default:
-        return Error::message(fmt::format("downloading {}: {}", url, failure->text));
-    }
-  }
-  for (size_t at = 0; at < body.size();) {
-    const size_t n = utf8::sequence(body, at);
-    if (n == 0) return Error::message(fmt::format("non-utf8 body from {}: invalid UTF-8 at byte {}", url, at));
-    at += n;
-  }
-  return body;
+  return http::get_text(url, kSidecarCap, quiet, [&](const http::Failure& failure) {
+    return Error::message(fmt::format("downloading {}: {}", url, failure.text));
+  });
 }
 
 Result<std::string> file_digest(const fs::path& path) {

@@ -38,33 +38,12 @@ Result<std::string> fetch_release(const std::string& url) {
   http::Options options;
   options.headers = {{"User-Agent", std::string("pomki/") + version::kText},
                      {"Accept", "application/vnd.github+json"}};
-  std::string body;
-  auto failure = http::get(
-      url, kReleaseBodyCap,
-      [&](std::string_view bytes) -> Status {
-        body.append(bytes);
-        return {};
-      },
-      options);
-  if (failure) {
-    switch (failure->kind) {
-      case http::Failure::Kind::Cap:
-        return Error::message(fmt::format("response from {} exceeds {}-byte cap", url, kReleaseBodyCap));
-      case http::Failure::Kind::Body:
-        return Error::message(fmt::format("reading body of {}: {}", url, failure->text));
-      default:
-        if (failure->status == 403)
-          return Error::message("GitHub API returned 403; likely rate limited (60 req/hour per IP). Try again later.");
-        if (failure->status == 404) return Error::message("GitHub API returned 404; no published release found.");
-        return Error::message(fmt::format("fetching {}: {}", url, failure->text));
-    }
-  }
-  for (size_t at = 0; at < body.size();) {
-    const size_t n = utf8::sequence(body, at);
-    if (n == 0) return Error::message(fmt::format("non-utf8 body from {}: invalid UTF-8 at byte {}", url, at));
-    at += n;
-  }
-  return body;
+  return http::get_text(url, kReleaseBodyCap, options, [&](const http::Failure& failure) {
+    if (failure.status == 403)
+      return Error::message("GitHub API returned 403; likely rate limited (60 req/hour per IP). Try again later.");
+    if (failure.status == 404) return Error::message("GitHub API returned 404; no published release found.");
+    return Error::message(fmt::format("fetching {}: {}", url, failure.text));
+  });
 }
 
 // The release's tag with every leading "v" removed.
