@@ -77,14 +77,24 @@ bool write_all(int fd, std::string_view bytes, std::error_code& ec) {
   while (!bytes.empty()) {
     // Bounded so one call never asks for more than every platform accepts.
     const ssize_t n = ::write(fd, bytes.data(), std::min<size_t>(bytes.size(), size_t{1} << 30));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ec = last_error();
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // A write that takes nothing would repeat forever.
+      ec = n < 0 ? last_error() : std::make_error_code(std::errc::io_error);
       return false;
     }
     bytes.remove_prefix(static_cast<size_t>(n));
   }
   return true;
+}
+
+std::error_code write_whole(const fs::path& path, std::string_view bytes, WriteMode mode) {
+  const int flags = O_WRONLY | O_CREAT | (mode == WriteMode::CreateNew ? O_EXCL : O_TRUNC);
+  std::error_code ec;
+  Fd f = Fd::open(path, flags, 0666, ec);
+  if (!f) return ec;
+  if (!write_all(f.get(), bytes, ec)) return ec;
+  return f.close();
 }
 
 Status replace_file(const fs::path& path, std::string_view bytes) {

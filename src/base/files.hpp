@@ -52,6 +52,16 @@ size_t pread_full(int fd, char* data, size_t size, off_t offset, std::error_code
 // Writes every byte, however many write(2) calls that takes; false with ec set on failure.
 bool write_all(int fd, std::string_view bytes, std::error_code& ec);
 
+enum class WriteMode {
+  CreateNew,  // fail when anything is already at the path: never overwrite
+  Replace,    // create, or truncate and overwrite in place
+};
+
+// Opens `path` as `mode` says, writes every byte and closes it; the OS error
+// of the failed step. In place, no sync: for files whose half-written state
+// nobody else reads.
+std::error_code write_whole(const std::filesystem::path& path, std::string_view bytes, WriteMode mode);
+
 // Writes `bytes` to the sibling "<path>.tmp", created exclusively and synced to
 // disk, then renames it over `path`. A file or link left at the temporary name
 // by an interrupted write is removed first, never followed; a failure at any

@@ -2,22 +2,22 @@
 
 #include <fmt/format.h>
 #include <raylib.h>
-#include <stdlib.h>
 
-#include <cerrno>
 #include <cmath>
-#include <fstream>
 #include <system_error>
 #include <variant>
 
 #include "base/disk.hpp"
+#include "base/files.hpp"
 #include "base/msg.hpp"
+#include "base/temp_dir.hpp"
 #include "base/utf8.hpp"
 #include "base/version.hpp"
 #include "export/icon.hpp"
 #include "export/macos_app.hpp"
 #include "export/pe.hpp"
 #include "export/zip.hpp"
+#include "platform/exe_path.hpp"
 #include "project/game_id.hpp"
 #include "script/config.hpp"
 
@@ -29,33 +29,14 @@ using templates::Target;
 
 namespace {
 
-std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
-
-// A folder in the system's temporary area for one step of a target, removed
-// with everything in it when its owner goes, whichever way the step ended.
-class ScratchDir {
- public:
-  // `context` words the failure: "{context}: {OS error}".
-  static Result<ScratchDir> create(std::string_view context) {
-    std::error_code ec;
-    const fs::path tmp = fs::temp_directory_path(ec);
-    if (ec) return Error::message(fmt::format("{}: {}", context, ec.message()));
-    std::string pattern = (tmp / "pomki-export-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return Error::message(fmt::format("{}: {}", context, errno_text(errno)));
-    return ScratchDir(fs::path(pattern));
-  }
-  ScratchDir(ScratchDir&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
-  ScratchDir& operator=(ScratchDir&&) = delete;
-  ~ScratchDir() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  explicit ScratchDir(fs::path path) : path_(std::move(path)) {}
-  fs::path path_;
-};
+// A folder in the system's temporary area for one step of a target.
+// `context` words the failure: "{context}: {OS error}".
+Result<temp_dir::TempDir> scratch_dir(std::string_view context) {
+  std::error_code ec;
+  temp_dir::TempDir dir = temp_dir::TempDir::create_in_system_temp("pomki-export-", ec);
+  if (!dir) return Error::message(fmt::format("{}: {}", context, ec.message()));
+  return dir;
+}
 
 const char* native_suffix(Target target) { return target == Target::Windows ? ".exe" : ""; }
 
@@ -68,15 +49,6 @@ bool names_regular_file(const fs::path& path) {
   return fs::is_regular_file(path, ec);
 }
 
-Status write_text(const fs::path& path, std::string_view text) {
-  errno = 0;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  if (out) out.close();
-  if (!out) return Error::message(fmt::format("writing {}: {}", path.string(), errno_text(errno ? errno : EIO)));
-  return {};
-}
-
 // The web page, loader, module and game.pomki in the staging folder.
 Status stage_web(const bundle::Bundle& bundle, const templates::WebRuntime& web, const Settings& settings,
                  const fs::path& staging) {
@@ -86,8 +58,10 @@ Status stage_web(const bundle::Bundle& bundle, const templates::WebRuntime& web,
   if (!page) return Error::message(fmt::format("reading {}: {}", page_path.string(), ec.message()));
   if (!utf8::valid(*page))
     return Error::message(fmt::format("reading {}: stream did not contain valid UTF-8", page_path.string()));
-  if (Status s = write_text(staging / "index.html", fit_canvas(*page, settings.game_width, settings.game_height)); !s)
-    return s;
+  const fs::path index = staging / "index.html";
+  if (auto ec = files::write_whole(index, fit_canvas(*page, settings.game_width, settings.game_height),
+                                   files::WriteMode::Replace))
+    return files::path_error("writing", index, ec);
   if (Status s = stage_file(web.js, staging / "pomki.js"); !s) return s;
   if (Status s = stage_file(web.wasm, staging / "pomki.wasm"); !s) return s;
   if (Status s = bundle.write_to_path(staging / "game.pomki"); !s)
@@ -101,18 +75,21 @@ Status zip_stage(const fs::path& staging, const fs::path& output) {
   return zip::zip_dir(staging, output);
 }
 
+// The running executable's own file, to fuse the bundle onto a copy of it.
 Result<fs::path> current_exe() {
+  const auto exe = exe_path::current();
+  if (!exe) return Error::message("locating current exe: the system does not name the running executable");
   std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  fs::path file = fs::canonical(*exe, ec);
   if (ec) return Error::message("locating current exe: " + ec.message());
-  return exe;
+  return file;
 }
 
 Status host_fuse(const bundle::Bundle& bundle, const Names& names, Target target, const Settings& settings,
                  const fs::path& output) {
   auto exe = current_exe();
   if (!exe) return exe.error();
-  auto staging = ScratchDir::create("creating zip stage dir");
+  auto staging = scratch_dir("creating zip stage dir");
   if (!staging) return staging.error();
   auto binary = staged_binary_path(staging->path(), names, target, settings.game_id, settings.icon);
   if (!binary) return binary.error();
@@ -125,7 +102,7 @@ Status host_fuse(const bundle::Bundle& bundle, const Names& names, Target target
 
 Status from_url(const bundle::Bundle& bundle, const Names& names, Target target, const Settings& settings,
                 const std::string& url, const fs::path& output) {
-  auto tmp = ScratchDir::create("creating download tmpdir");
+  auto tmp = scratch_dir("creating download tmpdir");
   if (!tmp) return tmp.error();
   const fs::path archive = tmp->path() / download_name(url);
   msg::info("downloading {}", url);
@@ -266,7 +243,7 @@ Status export_from_runtime_dir(const bundle::Bundle& bundle, const Names& names,
                                const Settings& settings, const fs::path& runtime_dir, const fs::path& output) {
   auto runtime = templates::locate(runtime_dir, target);
   if (!runtime) return runtime.error();
-  auto staging = ScratchDir::create("creating zip stage dir");
+  auto staging = scratch_dir("creating zip stage dir");
   if (!staging) return staging.error();
   if (const auto* native = std::get_if<templates::NativeRuntime>(&*runtime)) {
     auto binary = staged_binary_path(staging->path(), names, target, settings.game_id, settings.icon);
@@ -285,7 +262,7 @@ Status export_from_runtime_dir(const bundle::Bundle& bundle, const Names& names,
 Status export_from_archive(const bundle::Bundle& bundle, const Names& names, Target target, const Settings& settings,
                            const fs::path& archive, const fs::path& output) {
   if (!names_regular_file(archive)) return Error::message("template archive not found: " + archive.string());
-  auto scratch = ScratchDir::create("creating template scratch dir");
+  auto scratch = scratch_dir("creating template scratch dir");
   if (!scratch) return scratch.error();
   const fs::path extracted = scratch->path() / "extracted";
   if (Status s = templates::extract(archive, extracted); !s) return s;

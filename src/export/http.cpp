@@ -1,9 +1,12 @@
 #include "export/http.hpp"
 
 #include <curl/curl.h>
+#include <fmt/format.h>
 
 #include <memory>
 #include <mutex>
+
+#include "base/utf8.hpp"
 
 namespace http {
 
@@ -101,6 +104,31 @@ std::optional<Failure> get(const std::string& url, std::uint64_t cap, const Sink
     return Failure{t.received > 0 ? Failure::Kind::Body : Failure::Kind::Request, std::move(text), status};
   }
   return std::nullopt;
+}
+
+Result<std::string> get_text(const std::string& url, std::uint64_t cap, const Options& options,
+                             const RequestError& request_error) {
+  std::string body;
+  auto failure = get(
+      url, cap,
+      [&](std::string_view bytes) -> Status {
+        body.append(bytes);
+        return {};
+      },
+      options);
+  if (failure) {
+    switch (failure->kind) {
+      case Failure::Kind::Cap: return Error::message(fmt::format("response from {} exceeds {}-byte cap", url, cap));
+      case Failure::Kind::Body: return Error::message(fmt::format("reading body of {}: {}", url, failure->text));
+      default: return request_error(*failure);
+    }
+  }
+  for (size_t at = 0; at < body.size();) {
+    const size_t n = utf8::sequence(body, at);
+    if (n == 0) return Error::message(fmt::format("non-utf8 body from {}: invalid UTF-8 at byte {}", url, at));
+    at += n;
+  }
+  return body;
 }
 
 }  // namespace http

@@ -46,4 +46,13 @@ struct Failure {
 std::optional<Failure> get(const std::string& url, std::uint64_t cap, const Sink& sink,
                            const Options& options = {});
 
+// Words a failure of the request itself (Kind::Request), in the caller's terms.
+using RequestError = std::function<Error(const Failure&)>;
+
+// The whole body of `url` as a text of at most `cap` bytes, checked to be
+// UTF-8. A body over the cap, one that breaks off and one that is not UTF-8
+// are worded here, with the address; a failed request by `request_error`.
+Result<std::string> get_text(const std::string& url, std::uint64_t cap, const Options& options,
+                             const RequestError& request_error);
+
 }  // namespace http

@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include <cerrno>
-#include <fstream>
 #include <system_error>
+
+#include "base/files.hpp"
 
 namespace fs = std::filesystem;
 
@@ -15,15 +15,7 @@ namespace {
 constexpr std::string_view kPkgInfo = "APPL????";
 constexpr std::string_view kIconName = "AppIcon";
 
-// Creates or truncates `path` with `bytes`; the OS error text on failure.
-std::optional<std::string> write_file(const fs::path& path, std::string_view bytes) {
-  errno = 0;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (out) out.close();
-  if (!out) return std::error_code(errno ? errno : EIO, std::generic_category()).message();
-  return std::nullopt;
-}
+constexpr files::WriteMode kReplace = files::WriteMode::Replace;
 
 void pair(std::string& out, std::string_view key, std::string_view value) {
   fmt::format_to(std::back_inserter(out), "    <key>{}</key>\n    <string>{}</string>\n", key, value);
@@ -91,11 +83,13 @@ Result<fs::path> stage_app_layout(const fs::path& staging, std::string_view disp
     fs::create_directories(resources, ec);
     if (ec) return Error::message(fmt::format("creating {}: {}", resources.string(), ec.message()));
     const fs::path icon_path = resources / (std::string(kIconName) + ".icns");
-    if (auto err = write_file(icon_path, *icns)) return Error::message(fmt::format("writing {}: {}", icon_path.string(), *err));
+    if (auto err = files::write_whole(icon_path, *icns, kReplace)) return files::path_error("writing", icon_path, err);
   }
-  if (auto err = write_file(contents / "Info.plist", info_plist(display, slug, game_id, icns.has_value())))
-    return Error::message("writing Info.plist: " + *err);
-  if (auto err = write_file(contents / "PkgInfo", kPkgInfo)) return Error::message("writing PkgInfo: " + *err);
+  const std::string plist = info_plist(display, slug, game_id, icns.has_value());
+  if (auto err = files::write_whole(contents / "Info.plist", plist, kReplace))
+    return Error::message("writing Info.plist: " + err.message());
+  if (auto err = files::write_whole(contents / "PkgInfo", kPkgInfo, kReplace))
+    return Error::message("writing PkgInfo: " + err.message());
   return macos / std::string(slug);
 }
 

@@ -1,13 +1,11 @@
 #include "export/pe.hpp"
 
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <system_error>
 
 #include "base/disk.hpp"
+#include "base/files.hpp"
 
 namespace pe {
 
@@ -48,24 +46,8 @@ Status patch_windows_subsystem_to_gui(const std::filesystem::path& path) {
   if (Status s = set_gui_subsystem(*image, name); !s) return s;
 
   // In place: the file keeps its permission bits.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  auto fail = [&](int err) {
-    return Error::message(
-        fmt::format("writing {} after PE patch: {}", name, std::error_code(err, std::generic_category()).message()));
-  };
-  if (fd < 0) return fail(errno);
-  std::string_view rest(*image);
-  while (!rest.empty()) {
-    const ssize_t n = ::write(fd, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int err = n < 0 ? errno : EIO;
-      ::close(fd);
-      return fail(err);
-    }
-    rest.remove_prefix(static_cast<size_t>(n));
-  }
-  if (::close(fd) != 0) return fail(errno);
+  if (auto err = files::write_whole(path, *image, files::WriteMode::Replace))
+    return Error::message(fmt::format("writing {} after PE patch: {}", name, err.message()));
   return {};
 }
 

@@ -1,18 +1,19 @@
 #include "export/templates.hpp"
 
+#include <fcntl.h>
 #include <fmt/format.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <system_error>
 
+#include "base/files.hpp"
 #include "base/msg.hpp"
 #include "base/sha256.hpp"
+#include "base/temp_dir.hpp"
 #include "base/utf8.hpp"
 #include "export/progress.hpp"
 #include "platform/user_dirs.hpp"
@@ -34,80 +35,24 @@ constexpr size_t kHashChunk = 65536;
 
 std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-// A folder in the system's temporary area, removed with everything in it when
-// the download step ends, whichever way.
-class DownloadDir {
- public:
-  static Result<DownloadDir> create() {
-    std::error_code ec;
-    fs::path tmp = fs::temp_directory_path(ec);
-    if (ec) return Error::message("creating download tmpdir: " + ec.message());
-    std::string pattern = (tmp / "pomki-download-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return Error::message("creating download tmpdir: " + errno_text(errno));
-    return DownloadDir(fs::path(pattern));
-  }
-  DownloadDir(DownloadDir&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
-  DownloadDir& operator=(DownloadDir&&) = delete;
-  ~DownloadDir() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  explicit DownloadDir(fs::path path) : path_(std::move(path)) {}
-  fs::path path_;
-};
-
 // The body of `url` as a text of at most kSidecarCap bytes.
 Result<std::string> fetch_sidecar(const std::string& url, const http::Options& options) {
-  std::string body;
   http::Options quiet = options;
   quiet.progress = nullptr;
-  auto failure = http::get(
-      url, kSidecarCap,
-      [&](std::string_view bytes) -> Status {
-        body.append(bytes);
-        return {};
-      },
-      quiet);
-  if (failure) {
-    switch (failure->kind) {
-      case http::Failure::Kind::Cap:
-        return Error::message(fmt::format("response from {} exceeds {}-byte cap", url, kSidecarCap));
-      case http::Failure::Kind::Body:
-        return Error::message(fmt::format("reading body of {}: {}", url, failure->text));
-      default:
-        return Error::message(fmt::format("downloading {}: {}", url, failure->text));
-    }
-  }
-  for (size_t at = 0; at < body.size();) {
-    const size_t n = utf8::sequence(body, at);
-    if (n == 0) return Error::message(fmt::format("non-utf8 body from {}: invalid UTF-8 at byte {}", url, at));
-    at += n;
-  }
-  return body;
+  return http::get_text(url, kSidecarCap, quiet, [&](const http::Failure& failure) {
+    return Error::message(fmt::format("downloading {}: {}", url, failure.text));
+  });
 }
 
 Result<std::string> file_digest(const fs::path& path) {
-  File f(std::fopen(path.c_str(), "rb"));
-  if (!f) return Error::message(fmt::format("opening {} for verify: {}", path.string(), errno_text(errno)));
+  std::error_code ec;
+  const files::Fd f = files::Fd::open(path, O_RDONLY, 0, ec);
+  if (!f) return Error::message(fmt::format("opening {} for verify: {}", path.string(), ec.message()));
   sha256::Hasher hasher;
   std::string chunk(kHashChunk, '\0');
-  for (;;) {
-    const size_t n = std::fread(chunk.data(), 1, chunk.size(), f.get());
+  while (const size_t n = files::read_some(f.get(), chunk.data(), chunk.size(), ec))
     hasher.update(std::string_view(chunk.data(), n));
-    if (n < chunk.size()) {
-      if (std::ferror(f.get()))
-        return Error::message(fmt::format("reading {} for verify: {}", path.string(), errno_text(errno ? errno : EIO)));
-      break;
-    }
-  }
+  if (ec) return Error::message(fmt::format("reading {} for verify: {}", path.string(), ec.message()));
   return sha256::hex(hasher.finish());
 }
 
@@ -157,9 +102,10 @@ Result<fs::path> ensure_cached(const fs::path& cache_root, std::string_view base
   if (present)
     if (Status s = remove_tree(dir); !s) return s.error();
 
-  auto tmp = DownloadDir::create();
-  if (!tmp) return tmp.error();
-  const fs::path archive_path = tmp->path() / archive_name(version, target);
+  // Removed with the download when this step ends, whichever way.
+  const temp_dir::TempDir tmp = temp_dir::TempDir::create_in_system_temp("pomki-download-", ec);
+  if (!tmp) return Error::message("creating download tmpdir: " + ec.message());
+  const fs::path archive_path = tmp.path() / archive_name(version, target);
   const std::string url = template_url(base, version, target);
   msg::info("downloading {}", url);
   if (Status s = download_with_verify(url, archive_path, options); !s)
@@ -175,20 +121,22 @@ Result<fs::path> ensure_cached(const fs::path& cache_root, std::string_view base
 
 Status download_with_verify(const std::string& url, const fs::path& dest, const http::Options& options) {
   const std::string dest_text = dest.string();
-  File out;
+  files::Fd out;
   // Created when the body begins, so a refused request reports the request.
   auto open_dest = [&]() -> Status {
     if (out) return {};
-    out.reset(std::fopen(dest.c_str(), "wb"));
-    if (!out) return Error::message(fmt::format("creating {}: {}", dest_text, errno_text(errno)));
+    std::error_code ec;
+    out = files::Fd::open(dest, O_WRONLY | O_CREAT | O_TRUNC, 0666, ec);
+    if (!out) return Error::message(fmt::format("creating {}: {}", dest_text, ec.message()));
     return {};
   };
   auto failure = http::get(
       url, kArchiveCap,
       [&](std::string_view bytes) -> Status {
         if (Status s = open_dest(); !s) return s;
-        if (std::fwrite(bytes.data(), 1, bytes.size(), out.get()) != bytes.size())
-          return Error::message(fmt::format("writing {}: {}", dest_text, errno_text(errno ? errno : EIO)));
+        std::error_code ec;
+        if (!files::write_all(out.get(), bytes, ec))
+          return Error::message(fmt::format("writing {}: {}", dest_text, ec.message()));
         return {};
       },
       options);
@@ -201,8 +149,8 @@ Status download_with_verify(const std::string& url, const fs::path& dest, const 
     }
   }
   if (Status s = open_dest(); !s) return s;  // an empty body is still a file
-  if (std::fclose(out.release()) != 0)
-    return Error::message(fmt::format("writing {}: {}", dest_text, errno_text(errno)));
+  if (std::error_code closed = out.close())
+    return Error::message(fmt::format("writing {}: {}", dest_text, closed.message()));
 
   auto sidecar = fetch_sidecar(url + ".sha256", options);
   if (!sidecar) return Error::message("fetching sha256 sidecar: " + sidecar.error().display());

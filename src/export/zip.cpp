@@ -2,15 +2,16 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
 
-#include <cerrno>
-#include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string_view>
 #include <system_error>
 
+#include "base/files.hpp"
 #include "base/utf8.hpp"
 
 namespace fs = std::filesystem;
@@ -36,10 +37,6 @@ std::string error_of(struct archive* a) {
 
 std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 // The file's permission bits and modification time, as lstat finds them.
 struct FileMeta {
   int mode = 0644;
@@ -63,8 +60,9 @@ Status add_file(struct archive* out, const fs::path& root, const fs::path& file)
   if (!name) return Error::message(fmt::format("strip_prefix: {} is not below {}", file.string(), root.string()));
   const FileMeta meta = meta_of(file);
 
-  std::unique_ptr<std::FILE, FileCloser> in(std::fopen(file.c_str(), "rb"));
-  if (!in) return Error::message(fmt::format("open {}: {}", file.string(), errno_text(errno)));
+  std::error_code ec;
+  const files::Fd in = files::Fd::open(file, O_RDONLY, 0, ec);
+  if (!in) return Error::message(fmt::format("open {}: {}", file.string(), ec.message()));
 
   Entry entry(archive_entry_new(), &archive_entry_free);
   archive_entry_set_pathname_utf8(entry.get(), name->c_str());
@@ -76,16 +74,10 @@ Status add_file(struct archive* out, const fs::path& root, const fs::path& file)
     return Error::message(fmt::format("zip start_file {}: {}", *name, error_of(out)));
 
   std::string chunk(kCopyChunk, '\0');
-  for (;;) {
-    const size_t n = std::fread(chunk.data(), 1, chunk.size(), in.get());
-    if (n > 0 && archive_write_data(out, chunk.data(), n) < 0)
+  while (const size_t n = files::read_some(in.get(), chunk.data(), chunk.size(), ec))
+    if (archive_write_data(out, chunk.data(), n) < 0)
       return Error::message(fmt::format("zip copy {}: {}", *name, error_of(out)));
-    if (n < chunk.size()) {
-      if (std::ferror(in.get()))
-        return Error::message(fmt::format("zip copy {}: {}", *name, errno_text(errno ? errno : EIO)));
-      break;
-    }
-  }
+  if (ec) return Error::message(fmt::format("zip copy {}: {}", *name, ec.message()));
   return {};
 }
 

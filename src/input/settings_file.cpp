@@ -1,36 +1,18 @@
 #include "input/settings_file.hpp"
 
-#include <fmt/format.h>
-
-#include <filesystem>
-#include <optional>
-#include <string>
-#include <system_error>
-
-#include "base/disk.hpp"
 #include "base/msg.hpp"
-#include "base/files.hpp"
 #include "project/save.hpp"
-
-namespace fs = std::filesystem;
 
 namespace settings {
 
 Settings load(const game_id::GameId& id) {
-  auto dir = save::save_dir(id);
-  if (!dir) {
-    msg::err("settings: read error: {}; using defaults", dir.error().display());
-    return {};
-  }
-  const fs::path path = *dir / kSettingsFile;
-  std::error_code ec;
-  std::optional<std::string> text = disk::read_whole(path, ec);
+  auto text = save::read_game_file(id, kSettingsFile);
   if (!text) {
-    if (ec != std::errc::no_such_file_or_directory)
-      msg::err("settings: read error: reading {}: {}; using defaults", path.string(), ec.message());
+    msg::err("settings: read error: {}; using defaults", text.error().display());
     return {};
   }
-  auto parsed = parse(*text);
+  if (!*text) return {};
+  auto parsed = parse(**text);
   if (!parsed) {
     msg::err("settings: parse error: {}; using defaults", parsed.error().display());
     return {};
@@ -41,12 +23,7 @@ Settings load(const game_id::GameId& id) {
 Status write(const game_id::GameId& id, const Settings& s) {
   auto text = serialize(s);
   if (!text) return text.error();
-  auto dir = save::save_dir(id);
-  if (!dir) return dir.error();
-  std::error_code ec;
-  fs::create_directories(*dir, ec);
-  if (ec) return Error::message(fmt::format("creating directory {}: {}", dir->string(), ec.message()));
-  return files::replace_file(*dir / kSettingsFile, *text);
+  return save::write_game_file(id, kSettingsFile, *text);
 }
 
 }  // namespace settings

@@ -6,9 +6,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#if defined(__APPLE__)
-#include <mach-o/dyld.h>
-#endif
 
 #include <algorithm>
 #include <array>
@@ -21,6 +18,7 @@
 #include "base/disk.hpp"
 #include "base/files.hpp"
 #include "base/utf8.hpp"
+#include "platform/exe_path.hpp"
 #include "project/vfs.hpp"
 
 namespace bundle {
@@ -189,20 +187,6 @@ std::optional<fs::path> canonical_or_none(const fs::path& p) {
   return c;
 }
 
-std::optional<fs::path> current_exe() {
-#if defined(__linux__)
-  return fs::path("/proc/self/exe");
-#elif defined(__APPLE__)
-  uint32_t size = 0;
-  _NSGetExecutablePath(nullptr, &size);
-  std::string buf(size, '\0');
-  if (_NSGetExecutablePath(buf.data(), &size) != 0) return std::nullopt;
-  return fs::path(buf.c_str());
-#else
-  return std::nullopt;
-#endif
-}
-
 }  // namespace
 
 void Bundle::insert(std::string name, std::string bytes) { entries_.insert_or_assign(std::move(name), std::move(bytes)); }
@@ -332,7 +316,7 @@ Result<Bundle> Bundle::load_from_path(const fs::path& path) {
 }
 
 std::optional<Bundle> Bundle::load_from_current_exe() {
-  const auto exe = current_exe();
+  const auto exe = exe_path::current();
   if (!exe) return std::nullopt;
   return load_fused(*exe);
 }

@@ -52,10 +52,10 @@ Result<fs::path> save_dir(const game_id::GameId& id) {
   return *root / name;
 }
 
-Result<std::optional<std::string>> read_save(const game_id::GameId& id) {
+Result<std::optional<std::string>> read_game_file(const game_id::GameId& id, std::string_view name) {
   auto dir = save_dir(id);
   if (!dir) return dir.error();
-  fs::path path = *dir / kSaveFile;
+  const fs::path path = *dir / name;
   std::error_code ec;
   std::optional<std::string> text = disk::read_whole(path, ec);
   if (text) return text;
@@ -63,14 +63,18 @@ Result<std::optional<std::string>> read_save(const game_id::GameId& id) {
   return files::path_error("reading", path, ec);
 }
 
-Status write_save(const game_id::GameId& id, std::string_view bytes) {
+Status write_game_file(const game_id::GameId& id, std::string_view name, std::string_view bytes) {
   auto dir = save_dir(id);
   if (!dir) return dir.error();
   std::error_code ec;
   fs::create_directories(*dir, ec);
   if (ec) return files::path_error("creating directory", *dir, ec);
-  return files::replace_file(*dir / kSaveFile, bytes);
+  return files::replace_file(*dir / name, bytes);
 }
+
+Result<std::optional<std::string>> read_save(const game_id::GameId& id) { return read_game_file(id, kSaveFile); }
+
+Status write_save(const game_id::GameId& id, std::string_view bytes) { return write_game_file(id, kSaveFile, bytes); }
 
 Status clear_save(const game_id::GameId& id) {
   auto dir = save_dir(id);

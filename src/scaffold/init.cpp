@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/files.hpp"
 #include "base/msg.hpp"
 #include "scaffold/template_files.hpp"
-#include "scaffold/write_file.hpp"
 
 namespace init {
 
@@ -43,7 +43,7 @@ Status run(const std::string& path) {
       continue;
     }
     // Exclusive creation: a file that appeared meanwhile is still not overwritten.
-    if (auto ec = scaffold::write_bytes(target, file.content, scaffold::WriteMode::CreateNew))
+    if (auto ec = files::write_whole(target, file.content, files::WriteMode::CreateNew))
       return Error::message("writing " + target.string() + ": " + ec.message());
     msg::info("created {}", file.path);
     ++created;

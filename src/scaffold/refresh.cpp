@@ -5,10 +5,10 @@
 #include <system_error>
 
 #include "base/disk.hpp"
+#include "base/files.hpp"
 #include "base/msg.hpp"
 #include "base/utf8.hpp"
 #include "scaffold/template_files.hpp"
-#include "scaffold/write_file.hpp"
 
 namespace refresh {
 
@@ -44,7 +44,7 @@ Status write_file(const fs::path& path, std::string_view content) {
     fs::create_directories(parent, ec);
     if (ec) return Error::message("creating " + parent.string() + ": " + ec.message());
   }
-  if (auto ec = scaffold::write_bytes(path, content, scaffold::WriteMode::Replace))
+  if (auto ec = files::write_whole(path, content, files::WriteMode::Replace))
     return Error::message("writing " + path.string() + ": " + ec.message());
   return {};
 }

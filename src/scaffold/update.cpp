@@ -1,7 +1,6 @@
 #include "scaffold/update.hpp"
 
 #include <fmt/format.h>
-#include <stdlib.h>
 
 #include <nlohmann/json.hpp>
 
@@ -12,13 +11,11 @@
 #include <system_error>
 #include <variant>
 
-#if defined(__APPLE__)
-#include <mach-o/dyld.h>
-#endif
-
 #include "base/msg.hpp"
+#include "base/temp_dir.hpp"
 #include "base/utf8.hpp"
 #include "base/version.hpp"
+#include "platform/exe_path.hpp"
 
 namespace fs = std::filesystem;
 
@@ -36,76 +33,17 @@ constexpr std::array<std::string_view, 7> kRefusedFragments = {
     "/opt/homebrew/", "/home/linuxbrew/",   "/usr/local/Cellar/",
 };
 
-std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
-
-std::optional<fs::path> current_exe() {
-#if defined(__linux__)
-  return fs::path("/proc/self/exe");
-#elif defined(__APPLE__)
-  uint32_t size = 0;
-  _NSGetExecutablePath(nullptr, &size);
-  std::string buf(size, '\0');
-  if (_NSGetExecutablePath(buf.data(), &size) != 0) return std::nullopt;
-  return fs::path(buf.c_str());
-#else
-  return std::nullopt;
-#endif
-}
-
-// The folder beside the executable that the download and the unpacked
-// archive live in; removed with everything in it when the update ends.
-class WorkDir {
- public:
-  static Result<WorkDir> create(const fs::path& parent) {
-    std::string pattern = (parent / ".pomki-update-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return Error::message(errno_text(errno));
-    return WorkDir(fs::path(pattern));
-  }
-  WorkDir(WorkDir&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
-  WorkDir& operator=(WorkDir&&) = delete;
-  ~WorkDir() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  explicit WorkDir(fs::path path) : path_(std::move(path)) {}
-  fs::path path_;
-};
-
 // The latest-release resource's body, checked to be UTF-8.
 Result<std::string> fetch_release(const std::string& url) {
   http::Options options;
   options.headers = {{"User-Agent", std::string("pomki/") + version::kText},
                      {"Accept", "application/vnd.github+json"}};
-  std::string body;
-  auto failure = http::get(
-      url, kReleaseBodyCap,
-      [&](std::string_view bytes) -> Status {
-        body.append(bytes);
-        return {};
-      },
-      options);
-  if (failure) {
-    switch (failure->kind) {
-      case http::Failure::Kind::Cap:
-        return Error::message(fmt::format("response from {} exceeds {}-byte cap", url, kReleaseBodyCap));
-      case http::Failure::Kind::Body:
-        return Error::message(fmt::format("reading body of {}: {}", url, failure->text));
-      default:
-        if (failure->status == 403)
-          return Error::message("GitHub API returned 403; likely rate limited (60 req/hour per IP). Try again later.");
-        if (failure->status == 404) return Error::message("GitHub API returned 404; no published release found.");
-        return Error::message(fmt::format("fetching {}: {}", url, failure->text));
-    }
-  }
-  for (size_t at = 0; at < body.size();) {
-    const size_t n = utf8::sequence(body, at);
-    if (n == 0) return Error::message(fmt::format("non-utf8 body from {}: invalid UTF-8 at byte {}", url, at));
-    at += n;
-  }
-  return body;
+  return http::get_text(url, kReleaseBodyCap, options, [&](const http::Failure& failure) {
+    if (failure.status == 403)
+      return Error::message("GitHub API returned 403; likely rate limited (60 req/hour per IP). Try again later.");
+    if (failure.status == 404) return Error::message("GitHub API returned 404; no published release found.");
+    return Error::message(fmt::format("fetching {}: {}", url, failure.text));
+  });
 }
 
 // The release's tag with every leading "v" removed.
@@ -196,7 +134,7 @@ std::string release_endpoint() {
 }
 
 Status run() {
-  auto exe = current_exe();
+  auto exe = exe_path::current();
   if (!exe) return Error::message("resolving current_exe: the system does not name the running executable");
   return run(Settings{release_endpoint(), templates::template_base(), *exe, templates::download_options()});
 }
@@ -213,11 +151,13 @@ Status run(const Settings& settings) {
   if (!exe.has_parent_path()) return Error::message(fmt::format("current_exe has no parent directory: {}", exe_text));
   // Staged before any request, so an installation that cannot be written
   // fails without asking the network first.
-  auto work = WorkDir::create(exe.parent_path());
+  // The download and the unpacked archive live beside the executable and go
+  // with this folder when the update ends.
+  const temp_dir::TempDir work = temp_dir::TempDir::create(exe.parent_path(), ".pomki-update-", ec);
   if (!work)
     return Error::message(fmt::format(
         "cannot stage update next to {}: {}. The binary's directory must be writable; try with elevated permissions.",
-        exe_text, work.error().display()));
+        exe_text, ec.message()));
 
   msg::info("checking {}", settings.endpoint);
   auto body = fetch_release(settings.endpoint);
@@ -236,10 +176,10 @@ Status run(const Settings& settings) {
 
   const templates::Target target = own_target();
   const std::string url = templates::template_url(settings.base, *latest, target);
-  const fs::path archive = work->path() / templates::archive_name(*latest, target);
+  const fs::path archive = work.path() / templates::archive_name(*latest, target);
   msg::info("downloading {}", url);
   if (Status s = templates::download_with_verify(url, archive, settings.options); !s) return s.error();
-  const fs::path unpacked = work->path() / "extract";
+  const fs::path unpacked = work.path() / "extract";
   if (Status s = templates::extract(archive, unpacked); !s) return s.error();
   auto runtime = templates::locate(unpacked, target);
   if (!runtime) return runtime.error();
@@ -253,7 +193,7 @@ Status run(const Settings& settings) {
   if (ec) return Error::message(fmt::format("chmod {}: {}", fresh.string(), ec.message()));
 
   const std::string backup = backup_path(exe_text);
-  if (Status s = back_up(exe, work->path(), backup); !s) return s;
+  if (Status s = back_up(exe, work.path(), backup); !s) return s;
   // The working folder is beside the executable, on the same file system, so
   // this is one rename: whoever opens the path sees the old file or the new.
   fs::rename(fresh, exe, ec);

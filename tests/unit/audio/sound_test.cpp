@@ -23,6 +23,7 @@
 #include "support/display.hpp"
 #include "support/fixtures.hpp"
 #include "support/memory_fs.hpp"
+#include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -113,13 +114,11 @@ TEST(AudioDeviceOpen, FailsWithADescriptionWhenNoDeviceCanStart) {
   ASSERT_FALSE(IsAudioDeviceReady());
   testing_support::TempDir dir;
   auto conf = dir.write("broken.conf", "pcm.!default { type hw card 99 }\n");
-  const char* was = std::getenv("ALSA_CONFIG_PATH");
-  std::optional<std::string> keep = was ? std::optional<std::string>(was) : std::nullopt;
-  setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
-  SetTraceLogLevel(LOG_NONE);
-  auto opened = sound::AudioDevice::open();
-  if (keep) setenv("ALSA_CONFIG_PATH", keep->c_str(), 1);
-  else unsetenv("ALSA_CONFIG_PATH");
+  auto opened = [&] {
+    const testing_support::ScopedEnv broken("ALSA_CONFIG_PATH", conf.string());
+    SetTraceLogLevel(LOG_NONE);
+    return sound::AudioDevice::open();
+  }();
   ASSERT_FALSE(opened.ok());
   EXPECT_FALSE(opened.error().display().empty());
   EXPECT_FALSE(IsAudioDeviceReady());

@@ -42,6 +42,27 @@ TEST(ReplaceFile, AMissingDirectoryIsAnErrorNamingTheTmpFile) {
   EXPECT_FALSE(fs::exists(dir.path() / "absent"));
 }
 
+TEST(WriteWhole, ReplaceTruncatesAndCreateNewNeverOverwrites) {
+  TempDir dir;
+  const fs::path target = dir.path() / "out.bin";
+  EXPECT_FALSE(files::write_whole(target, "a longer first text", files::WriteMode::Replace));
+  EXPECT_FALSE(files::write_whole(target, "short", files::WriteMode::Replace));
+  EXPECT_EQ(read_file(target), "short");
+
+  EXPECT_EQ(files::write_whole(target, "clobbered", files::WriteMode::CreateNew), std::errc::file_exists);
+  EXPECT_EQ(read_file(target), "short");
+  // A dangling link counts as something there: nothing is created through it.
+  fs::create_symlink(dir.path() / "elsewhere", dir.path() / "link");
+  EXPECT_EQ(files::write_whole(dir.path() / "link", "x", files::WriteMode::CreateNew), std::errc::file_exists);
+  EXPECT_FALSE(fs::exists(dir.path() / "elsewhere"));
+
+  const fs::path fresh = dir.path() / "fresh.txt";
+  EXPECT_FALSE(files::write_whole(fresh, "", files::WriteMode::CreateNew));
+  EXPECT_TRUE(fs::is_regular_file(fresh));
+  EXPECT_EQ(files::write_whole(dir.path() / "missing" / "f", "x", files::WriteMode::Replace),
+            std::errc::no_such_file_or_directory);
+}
+
 TEST(FileDescriptors, WriteAllThenReadBackInPiecesAndAtOffsets) {
   TempDir dir;
   const fs::path path = dir.path() / "big.bin";

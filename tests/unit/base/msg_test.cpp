@@ -11,6 +11,9 @@
 #include <utility>
 
 #include "base/error.hpp"
+#include "support/scoped_env.hpp"
+
+using testing_support::ScopedEnv;
 
 namespace {
 
@@ -33,8 +36,6 @@ TEST(MsgFormat, ColouredLineDimsTagAndColoursText) {
 // terminal and NO_COLOR is as given; both streams and NO_COLOR are restored
 // before the answer is checked, so failures stay readable.
 std::pair<bool, bool> colour_on_terminal(const char* no_color) {
-  std::optional<std::string> saved;
-  if (const char* v = std::getenv("NO_COLOR")) saved = v;
   int master = -1, slave = -1;
   if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return {false, false};
   std::fflush(stdout);
@@ -42,14 +43,11 @@ std::pair<bool, bool> colour_on_terminal(const char* no_color) {
   const int out = dup(1), err = dup(2);
   dup2(slave, 1);
   dup2(slave, 2);
-  if (no_color) setenv("NO_COLOR", no_color, 1);
-  else unsetenv("NO_COLOR");
+  const ScopedEnv env("NO_COLOR", no_color ? std::optional<std::string>(no_color) : std::nullopt);
   const std::pair<bool, bool> answer{msg::use_colour(msg::Level::Err), msg::use_colour(msg::Level::Info)};
   dup2(out, 1);
   dup2(err, 2);
   for (int fd : {out, err, slave, master}) close(fd);
-  if (saved) setenv("NO_COLOR", saved->c_str(), 1);
-  else unsetenv("NO_COLOR");
   return answer;
 }
 

@@ -14,31 +14,15 @@
 #include "script/lua_bind.hpp"
 #include "project/save_json.hpp"
 #include "project/save_lua.hpp"
+#include "support/data_home.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
+using testing_support::DataHome;
 using testing_support::read_file;
 using testing_support::TempDir;
 
 namespace {
-
-// Points the per-user data root at a temporary directory for one test.
-class DataHome {
- public:
-  DataHome() {
-    if (const char* old = std::getenv("XDG_DATA_HOME")) old_ = old;
-    setenv("XDG_DATA_HOME", dir_.path().c_str(), 1);
-  }
-  ~DataHome() {
-    if (old_) setenv("XDG_DATA_HOME", old_->c_str(), 1);
-    else unsetenv("XDG_DATA_HOME");
-  }
-  const fs::path& path() const { return dir_.path(); }
-
- private:
-  TempDir dir_;
-  std::optional<std::string> old_;
-};
 
 game_id::GameId test_id(const char* text = "com.example.savetest") { return *game_id::GameId::try_from_explicit(text); }
 

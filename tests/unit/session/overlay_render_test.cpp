@@ -91,36 +91,4 @@ TEST_F(GfxRender, FpsCounterIsGreenAtTheTopLeft) {
   EXPECT_EQ(below, 0);
 }
 
-// The Lua side, in a real state with the script-facing tables.
-class GfxLua : public GfxRender {
- protected:
-  void SetUp() override {
-    GfxRender::SetUp();
-    state_ = assets::new_state();
-    L_ = state_.get();
-    ASSERT_TRUE(api::setup_api(L_, false).ok());
-  }
-  void TearDown() override {
-    state_.reset();
-    GfxRender::TearDown();
-  }
-  Status run(const std::string& src) { return run_into(target_, src); }
-  Status run_into(const RenderTexture2D& t, const std::string& src) {
-    if (auto s = lua::load(L_, src, "=test"); !s) return s;
-    if (auto s = lua::pcall(L_, 0, 0); !s) return s;
-    BeginTextureMode(t);
-    ClearBackground(BLACK);
-    Status out;
-    {
-      api::Scope scope(L_);
-      (void)gfx::bind_draw_functions(scope, ctx_);
-      out = scope.call_global("_draw", 1.0 / 60);
-    }
-    EndTextureMode();
-    return out;
-  }
-  assets::State state_;
-  lua_State* L_ = nullptr;
-};
-
 }  // namespace
