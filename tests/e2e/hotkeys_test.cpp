@@ -56,7 +56,7 @@ TEST_F(HotkeyGame, ShiftEscapeQuitsInDevOnlyAndEscapeAloneNever) {
   // The game ended with both keys down: release them on the shared display.
   ProcessOptions x;
   x.env = display_env();
-  (void)run_process({"xdotool", "keyup", "shift+Escape"}, x);
+  (void)run_process({"/usr/bin/xdotool", "keyup", "shift+Escape"}, x);
   EXPECT_EQ(dev.status, 0) << dev.err;
   EXPECT_EQ(out(), "escape: running\n");
 

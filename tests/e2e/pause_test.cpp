@@ -117,7 +117,7 @@ class PauseGame : public ::testing::Test {
     // The game quit with U still down on the shared display.
     ProcessOptions x;
     x.env = display_env();
-    (void)run_process({"xdotool", "keyup", "u"}, x);
+    (void)run_process({"/usr/bin/xdotool", "keyup", "u"}, x);
     return r;
   }
   fs::path data_dir() const { return dir.path() / "data" / "com.pomkiengine.paused"; }
