@@ -1,13 +1,11 @@
 #include "base/disk.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>
 
 #include "base/utf8.hpp"
+#include "platform/fileio.hpp"
 
 namespace fs = std::filesystem;
 
@@ -15,27 +13,27 @@ namespace disk {
 
 std::optional<std::string> read_whole(const fs::path& path, std::error_code& ec) {
   ec.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = fileio::open(path, O_RDONLY);
   if (fd < 0) {
     ec.assign(errno, std::generic_category());
     return std::nullopt;
   }
   std::string bytes;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+  bool regular = false;
+  if (const auto n = fileio::size(fd, &regular); regular && n > 0) bytes.reserve(static_cast<size_t>(n));
   std::array<char, 65536> buf;
   while (true) {
-    const ssize_t n = ::read(fd, buf.data(), buf.size());
+    const long long n = fileio::read(fd, buf.data(), buf.size());
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
       ec.assign(errno, std::generic_category());
-      ::close(fd);
+      fileio::close(fd);
       return std::nullopt;
     }
     bytes.append(buf.data(), static_cast<size_t>(n));
   }
-  ::close(fd);
+  fileio::close(fd);
   return bytes;
 }
 

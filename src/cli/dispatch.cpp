@@ -8,10 +8,12 @@
 #include "base/disk.hpp"
 #include "session/session.hpp"
 #include "base/utf8.hpp"
-#include "export/templates.hpp"
 #include "project/vfs.hpp"
+#if POMKI_NATIVE_TOOLS
+#include "export/templates.hpp"
 #include "scaffold/init.hpp"
 #include "scaffold/refresh.hpp"
+#endif
 
 namespace cli {
 
@@ -34,12 +36,14 @@ Status not_available(const char* what) {
   return Error::message(std::string("`pomki ") + what + "` is not available in this build");
 }
 
+#if POMKI_NATIVE_TOOLS
 Status run_templates(const TemplatesCmd& command) {
   auto root = templates::cache_dir();
   if (!root) return root.error();
   const fs::path dir = *root / "templates";
   return command.clear ? templates::clear_cache(dir) : templates::list_cache(dir);
 }
+#endif
 
 }  // namespace
 
@@ -76,12 +80,20 @@ Status start_session(const std::string& path, bool dev) {
 Status dispatch(const Command& command) {
   struct Visitor {
     Status operator()(const RunCmd& c) const { return start_session(c.path, c.dev); }
-    Status operator()(const InitCmd& c) const { return init::run(c.path); }
     Status operator()(const ToolsCmd&) const { return not_available("tools"); }
-    Status operator()(const TemplatesCmd& c) const { return run_templates(c); }
     Status operator()(const ExportCmd&) const { return not_available("export"); }
     Status operator()(const UpdateCmd&) const { return not_available("update"); }
+#if POMKI_NATIVE_TOOLS
+    Status operator()(const InitCmd& c) const { return init::run(c.path); }
+    Status operator()(const TemplatesCmd& c) const { return run_templates(c); }
     Status operator()(const RefreshCmd& c) const { return refresh::run(c.path, c.yes, c.dry_run); }
+#else
+    // Builds for other systems leave out the code these need (downloads,
+    // archives, POSIX file calls).
+    Status operator()(const InitCmd&) const { return not_available("init"); }
+    Status operator()(const TemplatesCmd&) const { return not_available("templates"); }
+    Status operator()(const RefreshCmd&) const { return not_available("refresh"); }
+#endif
   };
   return std::visit(Visitor{}, command);
 }

@@ -3,11 +3,10 @@
 // against what remains before memory is committed for it.
 #include "project/bundle.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #if defined(__APPLE__)
 #include <mach-o/dyld.h>
+#elif defined(_WIN32)
+#include <windows.h>
 #endif
 
 #include <algorithm>
@@ -20,6 +19,7 @@
 
 #include "base/disk.hpp"
 #include "base/utf8.hpp"
+#include "platform/fileio.hpp"
 #include "project/vfs.hpp"
 
 namespace bundle {
@@ -41,13 +41,13 @@ struct Fd {
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   ~Fd() {
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0) fileio::close(fd);
   }
   // Closes now and reports a failed close: it can carry a delayed write error.
   Status close() {
     const int f = fd;
     fd = -1;
-    if (::close(f) != 0) return os_error(errno);
+    if (fileio::close(f) != 0) return os_error(errno);
     return {};
   }
 };
@@ -68,7 +68,7 @@ uint64_t get_le(std::string_view bytes) {
 
 Status write_all(int fd, const char* data, size_t size) {
   while (size > 0) {
-    const ssize_t n = ::write(fd, data, std::min<size_t>(size, size_t{1} << 30));
+    const long long n = fileio::write(fd, data, std::min<size_t>(size, size_t{1} << 30));
     if (n < 0) {
       if (errno == EINTR) continue;
       return os_error(errno);
@@ -80,10 +80,10 @@ Status write_all(int fd, const char* data, size_t size) {
 }
 
 // Reads up to `size` bytes at `offset`; answers how many arrived (fewer only at end of file).
-Result<size_t> pread_full(int fd, char* data, size_t size, off_t offset) {
+Result<size_t> pread_full(int fd, char* data, size_t size, uint64_t offset) {
   size_t done = 0;
   while (done < size) {
-    const ssize_t n = ::pread(fd, data + done, size - done, offset + static_cast<off_t>(done));
+    const long long n = fileio::pread(fd, data + done, size - done, static_cast<int64_t>(offset + done));
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -134,8 +134,8 @@ class MemorySource final : public Source {
 class FileSource final : public Source {
  public:
   explicit FileSource(int fd) : fd_(fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) size_ = static_cast<uint64_t>(st.st_size);
+    bool regular = false;
+    if (const int64_t n = fileio::size(fd, &regular); n >= 0 && regular) size_ = static_cast<uint64_t>(n);
   }
 
   Status take(uint64_t n, std::string& out) override {
@@ -159,7 +159,7 @@ class FileSource final : public Source {
   Status refill() {
     begin_ = end_ = 0;
     while (true) {
-      const ssize_t r = ::read(fd_, buf_.data(), buf_.size());
+      const long long r = fileio::read(fd_, buf_.data(), buf_.size());
       if (r < 0 && errno == EINTR) continue;
       if (r < 0) return os_error(errno);
       end_ = static_cast<size_t>(r);
@@ -246,6 +246,14 @@ std::optional<fs::path> current_exe() {
   std::string buf(size, '\0');
   if (_NSGetExecutablePath(buf.data(), &size) != 0) return std::nullopt;
   return fs::path(buf.c_str());
+#elif defined(_WIN32)
+  std::wstring buf(MAX_PATH, L'\0');
+  while (true) {
+    const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+    if (n == 0) return std::nullopt;
+    if (n < buf.size()) return fs::path(buf.substr(0, n));
+    buf.resize(buf.size() * 2);
+  }
 #else
   return std::nullopt;
 #endif
@@ -359,14 +367,14 @@ Result<Bundle> Bundle::deserialize(std::string_view bytes) {
 }
 
 Status Bundle::write_to_path(const fs::path& path) const {
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  Fd fd(fileio::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666));
   if (fd.fd < 0) return os_error(errno);
   if (Status s = serialize(fd.fd); !s) return s;
   return fd.close();
 }
 
 Result<Bundle> Bundle::load_from_path(const fs::path& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  Fd fd(fileio::open(path, O_RDONLY));
   if (fd.fd < 0) return os_error(errno);
   FileSource src(fd.fd);
   return parse(src);
@@ -379,15 +387,15 @@ std::optional<Bundle> Bundle::load_from_current_exe() {
 }
 
 std::optional<Bundle> Bundle::load_fused(const fs::path& exe) {
-  Fd fd(::open(exe.c_str(), O_RDONLY | O_CLOEXEC));
+  Fd fd(fileio::open(exe, O_RDONLY));
   if (fd.fd < 0) return std::nullopt;
-  struct stat st {};
-  if (::fstat(fd.fd, &st) != 0 || st.st_size < 0) return std::nullopt;
-  const uint64_t file_size = static_cast<uint64_t>(st.st_size);
+  const int64_t size = fileio::size(fd.fd);
+  if (size < 0) return std::nullopt;
+  const uint64_t file_size = static_cast<uint64_t>(size);
   if (file_size < bundle::TRAILER_SIZE) return std::nullopt;
 
   std::array<char, bundle::TRAILER_SIZE> trailer{};
-  auto got = pread_full(fd.fd, trailer.data(), trailer.size(), static_cast<off_t>(file_size - bundle::TRAILER_SIZE));
+  auto got = pread_full(fd.fd, trailer.data(), trailer.size(), file_size - bundle::TRAILER_SIZE);
   if (!got || *got != trailer.size()) return std::nullopt;
   const std::string_view view(trailer.data(), trailer.size());
   if (view.substr(8) != bundle::TRAILER_MAGIC) return std::nullopt;
@@ -397,7 +405,7 @@ std::optional<Bundle> Bundle::load_fused(const fs::path& exe) {
 
   std::string bytes(static_cast<size_t>(len), '\0');
   const uint64_t offset = file_size - bundle::TRAILER_SIZE - len;
-  got = pread_full(fd.fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+  got = pread_full(fd.fd, bytes.data(), bytes.size(), offset);
   if (!got || *got != bytes.size()) return std::nullopt;
   auto parsed = deserialize(bytes);
   if (!parsed) return std::nullopt;
@@ -405,22 +413,22 @@ std::optional<Bundle> Bundle::load_fused(const fs::path& exe) {
 }
 
 Status Bundle::fuse(const fs::path& runtime, const fs::path& output) const {
-  Fd in(::open(runtime.c_str(), O_RDONLY | O_CLOEXEC));
+  Fd in(fileio::open(runtime, O_RDONLY));
   if (in.fd < 0) return os_error(errno);
   // A fresh file rather than rewriting the old one in place: a running copy of
   // the output ("text file busy"), a read-only old output, or the runtime
   // itself being the output all still work.
-  if (::unlink(output.c_str()) != 0 && errno != ENOENT && errno != EISDIR) return os_error(errno);
-  Fd out(::open(output.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0755));
+  if (fileio::unlink(output) != 0 && errno != ENOENT && errno != EISDIR) return os_error(errno);
+  Fd out(fileio::open(output, O_WRONLY | O_CREAT | O_EXCL, 0755));
   if (out.fd < 0) return os_error(errno);
 
   const auto fail = [&](Error e) -> Status {
-    ::unlink(output.c_str());
+    fileio::unlink(output);
     return e;
   };
   std::vector<char> buf(size_t{1} << 20);
   while (true) {
-    const ssize_t n = ::read(in.fd, buf.data(), buf.size());
+    const long long n = fileio::read(in.fd, buf.data(), buf.size());
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -429,16 +437,16 @@ Status Bundle::fuse(const fs::path& runtime, const fs::path& output) const {
     if (Status s = write_all(out.fd, buf.data(), static_cast<size_t>(n)); !s) return fail(s.error());
   }
 
-  struct stat before {};
-  if (::fstat(out.fd, &before) != 0) return fail(os_error(errno));
+  const int64_t before = fileio::size(out.fd);
+  if (before < 0) return fail(os_error(errno));
   if (Status s = serialize(out.fd); !s) return fail(s.error());
-  struct stat after {};
-  if (::fstat(out.fd, &after) != 0) return fail(os_error(errno));
+  const int64_t after = fileio::size(out.fd);
+  if (after < 0) return fail(os_error(errno));
   std::string trailer;
-  put_u64(trailer, static_cast<uint64_t>(after.st_size - before.st_size));
+  put_u64(trailer, static_cast<uint64_t>(after - before));
   trailer.append(bundle::TRAILER_MAGIC);
   if (Status s = write_all(out.fd, trailer.data(), trailer.size()); !s) return fail(s.error());
-  if (::fchmod(out.fd, 0755) != 0) return fail(os_error(errno));
+  if (fileio::chmod(out.fd, 0755) != 0) return fail(os_error(errno));
   if (Status s = out.close(); !s) return fail(s.error());
   return {};
 }

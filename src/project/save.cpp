@@ -10,6 +10,9 @@
 
 #include "base/disk.hpp"
 #include "platform/user_dirs.hpp"
+#if defined(__EMSCRIPTEN__)
+#include "platform/web_storage.hpp"
+#endif
 
 #if defined(_WIN32)
 #include <io.h>
@@ -121,7 +124,12 @@ Status replace_file(const fs::path& dir, std::string_view name, std::string_view
 
   fs::rename(tmp, target, ec);
   if (ec) return Error::message(fmt::format("renaming {} to {}: {}", tmp.string(), target.string(), ec.message()));
+#if defined(__EMSCRIPTEN__)
+  // The browser forgets the data folder on reload; local storage keeps it.
+  return web_storage::keep(target, bytes);
+#else
   return {};
+#endif
 }
 
 Status write_save(const game_id::GameId& id, std::string_view bytes) {
@@ -140,6 +148,9 @@ Status clear_save(const game_id::GameId& id) {
   std::error_code ec;
   fs::remove(path, ec);
   if (ec && ec != std::errc::no_such_file_or_directory) return io_error("deleting", path, ec);
+#if defined(__EMSCRIPTEN__)
+  web_storage::forget(path);
+#endif
   return {};
 }
 
