@@ -5,7 +5,9 @@
 
 Loads the page LOADS times in one browser profile (the first load, then
 reloads), waits SECONDS after each load and writes OUT_DIR/load-N.png, plus
-OUT_DIR/console.txt with the page's console lines. Talks to the browser over
+OUT_DIR/console.txt with the page's console lines. After the last load it
+holds Space down over the page (OUT_DIR/key-space.png, taken while held) and
+then the left mouse button at the page's centre (OUT_DIR/mouse-left.png). Talks to the browser over
 its DevTools protocol, since --screenshot waits for a page to become idle and
 a game's page never does.
 """
@@ -86,6 +88,16 @@ class Page:
                 pass
         self.ws.settimeout(30)
 
+    def key(self, kind, key, code, key_code):
+        self.call(self.ws, "Input.dispatchKeyEvent", {
+            "type": kind, "key": key, "code": code, "windowsVirtualKeyCode": key_code,
+            "nativeVirtualKeyCode": key_code})
+
+    def mouse(self, kind, x, y):
+        self.call(self.ws, "Input.dispatchMouseEvent", {
+            "type": kind, "x": x, "y": y, "button": "left", "buttons": 1 if kind != "mouseReleased" else 0,
+            "clickCount": 1})
+
     def shot(self, path):
         data = self.call(self.ws, "Page.captureScreenshot", {"format": "png"})["data"]
         with open(path, "wb") as f:
@@ -110,6 +122,17 @@ def main():
                 page.pump(seconds)
                 page.shot(os.path.join(out_dir, f"load-{n}.png"))
                 page.console.append(f"--- load {n} photographed")
+            # Held for several frames, so the game samples it at least once.
+            page.key("keyDown", " ", "Space", 32)
+            page.pump(0.5)
+            page.shot(os.path.join(out_dir, "key-space.png"))
+            page.key("keyUp", " ", "Space", 32)
+            page.pump(0.3)
+            page.mouse("mouseMoved", 320, 180)
+            page.mouse("mousePressed", 320, 180)
+            page.pump(0.5)
+            page.shot(os.path.join(out_dir, "mouse-left.png"))
+            page.mouse("mouseReleased", 320, 180)
         finally:
             proc.kill()
             proc.wait()
