@@ -18,13 +18,7 @@
 
 namespace fileio {
 
-#if defined(_WIN32)
-// Descriptors of the C runtime are not inherited by child processes unless asked.
-inline constexpr int kCloseOnExec = 0;
-#else
-inline constexpr int kCloseOnExec = O_CLOEXEC;
-#endif
-
+// Opens without handing the descriptor to child processes.
 inline int open(const std::filesystem::path& path, int flags, int mode = 0) {
 #if defined(_WIN32)
   return ::_wopen(path.c_str(), flags | O_BINARY | O_NOINHERIT, mode);
