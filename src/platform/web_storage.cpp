@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "base/msg.hpp"
+#include "platform/storage_keys.hpp"
 #include "platform/user_dirs.hpp"
 
 namespace fs = std::filesystem;
@@ -17,7 +18,7 @@ namespace {
 // Values are byte strings: one UTF-16 unit per byte, so any file round-trips.
 EM_JS(int, pomki_ls_set, (const char* key, const char* data, int size), {
   try {
-    var s = '';
+    var s = "";
     for (var i = 0; i < size; i += 8192) {
       s += String.fromCharCode.apply(null, HEAPU8.subarray(data + i, data + Math.min(size, i + 8192)));
     }
@@ -58,8 +59,6 @@ EM_JS(int, pomki_ls_get, (const char* key, char* out, int cap), {
   return v.length;
 });
 
-constexpr std::string_view kPrefix = "pomki:";
-
 std::optional<std::string> key_at(int index) {
   const int n = pomki_ls_key(index, nullptr, 0);
   if (n < 0) return std::nullopt;
@@ -77,22 +76,10 @@ std::optional<std::string> value_of(const std::string& key) {
   return value;
 }
 
-// The storage key of a file below the data folder, or none for a file elsewhere.
 std::optional<std::string> key_of(const fs::path& file) {
   auto root = user_dirs::data_root();
   if (!root) return std::nullopt;
-  const fs::path rel = file.lexically_normal().lexically_relative(root->lexically_normal());
-  if (rel.empty() || *rel.begin() == "..") return std::nullopt;
-  return std::string(kPrefix) + rel.generic_string();
-}
-
-// A stored name names a file below the data folder only when it is relative
-// and never climbs.
-bool stays_below(const fs::path& rel) {
-  if (rel.empty() || rel.is_absolute() || rel.has_root_name()) return false;
-  for (const auto& part : rel)
-    if (part == ".." || part == ".") return false;
-  return true;
+  return storage_keys::key_for(*root, file);
 }
 
 }  // namespace
@@ -105,17 +92,16 @@ void restore() {
   const int count = pomki_ls_count();
   for (int i = 0; i < count; ++i) {
     auto key = key_at(i);
-    if (!key || key->rfind(kPrefix, 0) != 0) continue;
-    const fs::path rel(key->substr(kPrefix.size()));
-    if (!stays_below(rel)) continue;
+    if (!key) continue;
+    auto file = storage_keys::file_for(*root, *key);
+    if (!file) continue;
     auto value = value_of(*key);
     if (!value) continue;
-    const fs::path file = *root / rel;
     std::error_code ec;
-    fs::create_directories(file.parent_path(), ec);
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    fs::create_directories(file->parent_path(), ec);
+    std::ofstream out(*file, std::ios::binary | std::ios::trunc);
     out.write(value->data(), static_cast<std::streamsize>(value->size()));
-    if (!out) msg::warn("restoring {} from local storage failed", rel.generic_string());
+    if (!out) msg::warn("restoring {} from local storage failed", *key);
   }
 }
 
