@@ -1,4 +1,5 @@
-// SHA-256 over OpenSSL, for game ids and download verification.
+// SHA-256 for game ids and download verification: over OpenSSL in Linux
+// builds (sha256.cpp), over raylib elsewhere (sha256_raylib.cpp).
 #pragma once
 
 #include <array>
@@ -33,6 +34,15 @@ class Hasher {
 Digest of(std::string_view bytes);
 
 // 64 lower-case hexadecimal digits.
-std::string hex(const Digest& digest);
+inline std::string hex(const Digest& digest) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(digest.size() * 2);
+  for (std::uint8_t b : digest) {
+    out += kDigits[b >> 4];
+    out += kDigits[b & 0xF];
+  }
+  return out;
+}
 
 }  // namespace sha256

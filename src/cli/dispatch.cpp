@@ -8,13 +8,15 @@
 #include "base/disk.hpp"
 #include "session/session.hpp"
 #include "base/utf8.hpp"
-#include "export/export.hpp"
-#include "export/templates.hpp"
 #include "project/vfs.hpp"
+#if POMKI_NATIVE_TOOLS
+#include "export/templates.hpp"
 #include "scaffold/init.hpp"
 #include "scaffold/refresh.hpp"
+#include "export/export.hpp"
 #include "scaffold/update.hpp"
 #include "tools/tools_window.hpp"
+#endif
 
 namespace cli {
 
@@ -37,12 +39,14 @@ Status not_available(const char* what) {
   return Error::message(std::string("`pomki ") + what + "` is not available in this build");
 }
 
+#if POMKI_NATIVE_TOOLS
 Status run_templates(const TemplatesCmd& command) {
   auto root = templates::cache_dir();
   if (!root) return root.error();
   const fs::path dir = *root / "templates";
   return command.clear ? templates::clear_cache(dir) : templates::list_cache(dir);
 }
+#endif
 
 }  // namespace
 
@@ -79,6 +83,7 @@ Status start_session(const std::string& path, bool dev) {
 Status dispatch(const Command& command) {
   struct Visitor {
     Status operator()(const RunCmd& c) const { return start_session(c.path, c.dev); }
+#if POMKI_NATIVE_TOOLS
     Status operator()(const InitCmd& c) const { return init::run(c.path); }
     Status operator()(const ToolsCmd& c) const { return tools::run(c.path); }
     Status operator()(const TemplatesCmd& c) const { return run_templates(c); }
@@ -87,6 +92,16 @@ Status dispatch(const Command& command) {
     }
     Status operator()(const UpdateCmd&) const { return update::run(); }
     Status operator()(const RefreshCmd& c) const { return refresh::run(c.path, c.yes, c.dry_run); }
+#else
+    // Builds for other systems leave out the code these need (downloads,
+    // archives, POSIX file calls).
+    Status operator()(const InitCmd&) const { return not_available("init"); }
+    Status operator()(const TemplatesCmd&) const { return not_available("templates"); }
+    Status operator()(const RefreshCmd&) const { return not_available("refresh"); }
+    Status operator()(const ToolsCmd&) const { return not_available("tools"); }
+    Status operator()(const ExportCmd&) const { return not_available("export"); }
+    Status operator()(const UpdateCmd&) const { return not_available("update"); }
+#endif
   };
   return std::visit(Visitor{}, command);
 }

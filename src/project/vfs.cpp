@@ -214,12 +214,12 @@ MTime VirtualFs::file_mtime(std::string_view rel) const {
 
 std::shared_ptr<FsBacked> FsBacked::from_script_path(const fs::path& script) {
   // Trailing separators name the same file; drop them so the last component is the file.
-  std::string text = script.native();
-  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  fs::path::string_type text = script.native();
+  while (text.size() > 1 && (text.back() == '/' || text.back() == fs::path::preferred_separator)) text.pop_back();
   const fs::path path(text);
 
   fs::path root;
-  if (text.empty() || text == "/") root = ".";
+  if (text.empty() || path == "/" || (text.size() == 1 && text[0] == fs::path::preferred_separator)) root = ".";
   else root = path.parent_path();
 
   std::optional<std::string> file;

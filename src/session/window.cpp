@@ -9,7 +9,13 @@
 namespace window {
 
 Result<Window> Window::open(int width, int height, int min_width, int min_height, const std::string& title) {
+#if defined(__EMSCRIPTEN__)
+  // The page sizes the canvas. raylib's web backend scales a high-DPI window by
+  // a factor it can only read once the window exists, which gives a 0x0 canvas.
+  SetConfigFlags(0);
+#else
   SetConfigFlags(FLAG_WINDOW_RESIZABLE | FLAG_WINDOW_HIGHDPI);
+#endif
   {
     library_log::Capture capture;  // raylib's reasons go into the one message
     InitWindow(width, height, title.c_str());
