@@ -18,27 +18,27 @@ namespace {
 
 constexpr float kMuteRestoreVolume = 0.8f;
 
+bool any_of(bool (*test)(int), std::initializer_list<int> ks) {
+  for (int k : ks)
+    if (test(k)) return true;
+  return false;
+}
+
 }  // namespace
 
 float mute_toggle_volume(const settings::Settings& s) {
   return (s.music_volume > 0 || s.sfx_volume > 0) ? 0.0f : kMuteRestoreVolume;
 }
 
+bool pressed_with_modifier(int letter, const Keyboard& keys) {
+  return keys.pressed(letter) &&
+         any_of(keys.down, {KEY_LEFT_CONTROL, KEY_RIGHT_CONTROL, KEY_CAPS_LOCK, KEY_LEFT_SUPER, KEY_RIGHT_SUPER});
+}
+
 bool chord(int letter, const Keyboard& keys) {
-  auto any_down = [&](std::initializer_list<int> ks) {
-    for (int k : ks)
-      if (keys.down(k)) return true;
-    return false;
-  };
-  auto any_pressed = [&](std::initializer_list<int> ks) {
-    for (int k : ks)
-      if (keys.pressed(k)) return true;
-    return false;
-  };
-  const bool modifier_held =
-      any_down({KEY_LEFT_CONTROL, KEY_RIGHT_CONTROL, KEY_CAPS_LOCK, KEY_LEFT_SUPER, KEY_RIGHT_SUPER});
-  const bool ctrl_or_cmd_pressed = any_pressed({KEY_LEFT_CONTROL, KEY_RIGHT_CONTROL, KEY_LEFT_SUPER, KEY_RIGHT_SUPER});
-  return (keys.pressed(letter) && modifier_held) || (ctrl_or_cmd_pressed && keys.down(letter));
+  const bool ctrl_or_cmd_pressed =
+      any_of(keys.pressed, {KEY_LEFT_CONTROL, KEY_RIGHT_CONTROL, KEY_LEFT_SUPER, KEY_RIGHT_SUPER});
+  return pressed_with_modifier(letter, keys) || (ctrl_or_cmd_pressed && keys.down(letter));
 }
 
 }  // namespace hotkeys
@@ -50,9 +50,10 @@ namespace {
 bool either_down(int a, int b) { return IsKeyDown(a) || IsKeyDown(b); }
 bool shift_down() { return either_down(KEY_LEFT_SHIFT, KEY_RIGHT_SHIFT); }
 
-bool chord_pressed(int letter) {
-  return hotkeys::chord(letter, {[](int k) { return IsKeyDown(k); }, [](int k) { return IsKeyPressed(k); }});
-}
+const hotkeys::Keyboard kRaylibKeys{[](int k) { return IsKeyDown(k); }, [](int k) { return IsKeyPressed(k); }};
+
+bool chord_pressed(int letter) { return hotkeys::chord(letter, kRaylibKeys); }
+bool pressed_with_modifier(int letter) { return hotkeys::pressed_with_modifier(letter, kRaylibKeys); }
 
 // A failed write keeps the new values for this session.
 void write_settings(const Session& s) {
@@ -93,7 +94,7 @@ void save_screenshot(Session& s) {
 void answer_hotkeys(Session& s) {
   if (IsKeyPressed(KEY_ENTER) && either_down(KEY_LEFT_ALT, KEY_RIGHT_ALT)) toggle_fullscreen(s);
   if (IsKeyPressed(KEY_GRAVE)) s.show_fps = !s.show_fps;
-  if (IsKeyPressed(KEY_F5) || chord_pressed(KEY_R)) reload::reset(s);
+  if (IsKeyPressed(KEY_F5) || pressed_with_modifier(KEY_R)) reload::reset(s);
   if (s.dev && IsKeyPressed(KEY_ESCAPE) && shift_down()) s.quit = true;
   if (s.audio && IsKeyPressed(KEY_M) && shift_down()) toggle_mute(s);
   if (IsKeyPressed(KEY_F9) || chord_pressed(KEY_G)) toggle_recording(s);

@@ -34,6 +34,11 @@ struct Keyboard {
   bool (*pressed)(int key);
 };
 
+// Whether `letter` went down this frame while Ctrl or Cmd is held (Caps Lock
+// counting as Ctrl). Pressing the modifier while the letter is already down
+// does not count: a held game key plus Ctrl must not reset the game.
+bool pressed_with_modifier(int letter, const Keyboard& keys);
+
 // Whether the chord of `letter` with Ctrl or Cmd counts this frame. Ctrl is
 // either Control key or Caps Lock held; Cmd either Super key. The chord counts
 // in the frame its last key goes down: the letter while a modifier is held, or

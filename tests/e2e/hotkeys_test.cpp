@@ -66,6 +66,15 @@ TEST_F(HotkeyGame, ShiftEscapeQuitsInDevOnlyAndEscapeAloneNever) {
   EXPECT_EQ(out(), "escape: running\nshift+escape: running\n");
 }
 
+TEST_F(HotkeyGame, CtrlRResetsOnlyWhenRGoesDownUnderControl) {
+  auto r = run("run", "reset");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(out(), "ctrl while r held: inits 1\nr while ctrl held: inits 2\n");
+  const auto reset = r.out.find("[pomki] reset\n");
+  ASSERT_NE(reset, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("[pomki] reset\n", reset + 1), std::string::npos) << r.out;
+}
+
 TEST_F(HotkeyGame, AltEnterTogglesFullscreenAndWritesWhatWasLoaded) {
   // A legacy "volume", an own "sfx_volume" and an unknown member: the first
   // write widens the 32-bit values and drops what it does not know.

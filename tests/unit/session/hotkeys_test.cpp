@@ -38,6 +38,31 @@ TEST(Hotkeys, ChordCountsWhenItsLastKeyGoesDown) {
   }
 }
 
+// Reset's Ctrl/Cmd+R needs R itself to go down: a game key held while Ctrl
+// is pressed must not restart the game.
+TEST(Hotkeys, ResetLetterCountsOnlyWhenItGoesDownUnderAModifier) {
+  struct Case {
+    const char* what;
+    std::set<int> down, pressed;
+    bool counts;
+  };
+  const Case cases[] = {
+      {"R pressed with Left Control held", {KEY_LEFT_CONTROL, KEY_R}, {KEY_R}, true},
+      {"R pressed with Right Super held", {KEY_RIGHT_SUPER, KEY_R}, {KEY_R}, true},
+      {"R pressed with Caps Lock held", {KEY_CAPS_LOCK, KEY_R}, {KEY_R}, true},
+      {"both pressed in one frame", {KEY_LEFT_CONTROL, KEY_R}, {KEY_LEFT_CONTROL, KEY_R}, true},
+      {"Left Control pressed while R is held", {KEY_LEFT_CONTROL, KEY_R}, {KEY_LEFT_CONTROL}, false},
+      {"Left Super pressed while R is held", {KEY_LEFT_SUPER, KEY_R}, {KEY_LEFT_SUPER}, false},
+      {"R alone", {KEY_R}, {KEY_R}, false},
+      {"R with Shift or Alt", {KEY_LEFT_SHIFT, KEY_RIGHT_ALT, KEY_R}, {KEY_R}, false},
+  };
+  for (const Case& c : cases) {
+    g_down = c.down;
+    g_pressed = c.pressed;
+    EXPECT_EQ(hotkeys::pressed_with_modifier(KEY_R, kFake), c.counts) << c.what;
+  }
+}
+
 TEST(Hotkeys, MuteGoesToZeroWhileAnyVolumeIsUpAndBackToEightTenths) {
   struct Case {
     float music, sfx, want;
