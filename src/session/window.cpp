@@ -4,9 +4,12 @@
 
 #include <utility>
 
+#include "platform/heap.hpp"
+
 namespace window {
 
 Result<Window> Window::open(int width, int height, int min_width, int min_height, const std::string& title) {
+  heap::keep_freed_memory();  // before the GL driver starts allocating
   SetConfigFlags(FLAG_WINDOW_RESIZABLE | FLAG_WINDOW_HIGHDPI);
   InitWindow(width, height, title.c_str());
   if (!IsWindowReady()) return Error::message("opening the window failed");
