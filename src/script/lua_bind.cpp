@@ -106,6 +106,19 @@ struct Checks {
 
 constexpr signed char kAnyType = -2;
 
+// The code of a declared type name: one of `type`'s names, "any", or LUA_TNONE for anything else.
+int declared_code(std::string_view name) {
+  using namespace std::string_view_literals;
+  static constexpr std::pair<std::string_view, int> kNames[] = {
+      {"number"sv, LUA_TNUMBER},     {"boolean"sv, LUA_TBOOLEAN},  {"string"sv, LUA_TSTRING},
+      {"table"sv, LUA_TTABLE},       {"function"sv, LUA_TFUNCTION}, {"any"sv, kAnyType},
+      {"nil"sv, LUA_TNIL},           {"userdata"sv, LUA_TUSERDATA}, {"thread"sv, LUA_TTHREAD},
+  };
+  for (const auto& [n, code] : kNames)
+    if (n == name) return code;
+  return LUA_TNONE;
+}
+
 // The type code `type` gives its name for: both kinds of userdata are "userdata", a missing value nil.
 int type_code(lua_State* L, int idx) {
   const int t = lua_type(L, idx);
@@ -150,13 +163,18 @@ int checked_call(lua_State* L) {
 void push_callback(lua_State* L, RawFunction fn) {
   void* mem = lua_newuserdatauv(L, sizeof(Callback), 0);
   new (mem) Callback{std::move(fn), true};
-  if (luaL_newmetatable(L, kCallbackMeta)) {
+  // Found by address rather than by name: thousands are made per second.
+  if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kCallbackMeta) != LUA_TTABLE) {
+    lua_pop(L, 1);
+    luaL_newmetatable(L, kCallbackMeta);
     lua_pushcfunction(L, destroy<Callback>);
     lua_setfield(L, -2, "__gc");
     lua_pushliteral(L, "engine function");
     lua_setfield(L, -2, "__name");
     lua_pushboolean(L, 0);
     lua_setfield(L, -2, "__metatable");
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &kCallbackMeta);
   }
   lua_setmetatable(L, -2);
   lua_pushcclosure(L, trampoline, 1);
@@ -371,9 +389,7 @@ bool push_checked(lua_State* L, std::string_view name, std::span<const std::stri
   c->count = static_cast<int>(types.size());
   c->name_len = static_cast<int>(name.size());
   for (std::size_t i = 0; i < types.size(); ++i) {
-    int code = types[i] == "any" ? kAnyType : LUA_TNONE;
-    for (int t = LUA_TNIL; t < LUA_NUMTYPES && code == LUA_TNONE; ++t)
-      if (t != LUA_TLIGHTUSERDATA && types[i] == lua_typename(L, t)) code = t;
+    const int code = declared_code(types[i]);
     if (code == LUA_TNONE) {
       lua_pop(L, 1);
       return false;
@@ -396,21 +412,30 @@ bool push_checked(lua_State* L, std::string_view name, std::span<const std::stri
 
 void Scope::push_raw(RawFunction fn) {
   push_callback(L_, std::move(fn));
-  lua_getupvalue(L_, -1, 1);
-  callbacks_.push_back(Ref::pop(L_));
+  if (!callbacks_.valid()) {
+    lua_createtable(L_, 16, 0);
+    callbacks_ = Ref::pop(L_);
+  }
+  callbacks_.push();
+  lua_getupvalue(L_, -2, 1);
+  lua_rawseti(L_, -2, ++count_);
+  lua_pop(L_, 1);
 }
 
 void Scope::end() {
-  for (Ref& r : callbacks_) {
-    r.push();
+  if (!callbacks_.valid()) return;
+  callbacks_.push();
+  for (int i = 1; i <= count_; ++i) {
+    lua_rawgeti(L_, -1, i);
     if (auto* cb = static_cast<Callback*>(lua_touserdata(L_, -1))) {
       cb->alive = false;
       cb->fn = nullptr;  // releases what the callable borrowed from the scope
     }
     lua_pop(L_, 1);
-    r.reset();
   }
-  callbacks_.clear();
+  lua_pop(L_, 1);
+  callbacks_.reset();
+  count_ = 0;
 }
 
 int raw_get_global(lua_State* L, const char* name) {

@@ -148,22 +148,15 @@ struct Convert<I> {
     return static_cast<I>(*r);
   }
   // The value of a number within range, as get gives it; false for anything else.
+  // Integral values in range (integers, integral floats, strings of them):
+  // one call; fractions and everything else go the general way.
   static bool quick(lua_State* L, int idx, I& out)
     requires(sizeof(I) <= 4)
   {
-    if (::lua_type(L, idx) != LUA_TNUMBER) return false;
-    if (lua_isinteger(L, idx)) {
-      const lua_Integer v = lua_tointeger(L, idx);
-      if (v < std::numeric_limits<I>::min() || v > std::numeric_limits<I>::max()) return false;
-      out = static_cast<I>(v);
-      return true;
-    }
-    // Inside the open interval (min - 1, max + 1) truncation toward zero lands in range; NaN fails.
-    const double d = lua_tonumber(L, idx);
-    if (!(d > static_cast<double>(std::numeric_limits<I>::min()) - 1.0 &&
-          d < static_cast<double>(std::numeric_limits<I>::max()) + 1.0))
-      return false;
-    out = static_cast<I>(d);
+    int isnum = 0;
+    const lua_Integer v = lua_tointegerx(L, idx, &isnum);
+    if (!isnum || v < std::numeric_limits<I>::min() || v > std::numeric_limits<I>::max()) return false;
+    out = static_cast<I>(v);
     return true;
   }
 };
@@ -186,16 +179,10 @@ struct Convert<I> {
   static bool quick(lua_State* L, int idx, I& out)
     requires(sizeof(I) <= 4)
   {
-    if (::lua_type(L, idx) != LUA_TNUMBER) return false;
-    if (lua_isinteger(L, idx)) {
-      const lua_Integer v = lua_tointeger(L, idx);
-      if (v < 0 || v > static_cast<lua_Integer>(std::numeric_limits<I>::max())) return false;
-      out = static_cast<I>(v);
-      return true;
-    }
-    const double d = lua_tonumber(L, idx);
-    if (!(d > -1.0 && d < static_cast<double>(std::numeric_limits<I>::max()) + 1.0)) return false;
-    out = static_cast<I>(static_cast<long long>(d));
+    int isnum = 0;
+    const lua_Integer v = lua_tointegerx(L, idx, &isnum);
+    if (!isnum || v < 0 || v > static_cast<lua_Integer>(std::numeric_limits<I>::max())) return false;
+    out = static_cast<I>(v);
     return true;
   }
 };
@@ -216,10 +203,11 @@ struct Convert<double> {
   static constexpr std::string_view name() { return "f64"; }
   static constexpr std::string_view lua_type = "number";
   static Result<double> get(lua_State* L, int idx) { return to_number(L, idx, name()); }
+  // Numbers and numeric strings, as to_number reads them.
   static bool quick(lua_State* L, int idx, double& out) {
-    if (::lua_type(L, idx) != LUA_TNUMBER) return false;
-    out = lua_tonumber(L, idx);
-    return true;
+    int isnum = 0;
+    out = lua_tonumberx(L, idx, &isnum);
+    return isnum != 0;
   }
 };
 
@@ -233,9 +221,9 @@ struct Convert<float> {
     return static_cast<float>(*r);
   }
   static bool quick(lua_State* L, int idx, float& out) {
-    if (::lua_type(L, idx) != LUA_TNUMBER) return false;
-    out = static_cast<float>(lua_tonumber(L, idx));
-    return true;
+    int isnum = 0;
+    out = static_cast<float>(lua_tonumberx(L, idx, &isnum));
+    return isnum != 0;
   }
 };
 
@@ -463,7 +451,8 @@ class Scope {
 
  private:
   lua_State* L_;
-  std::vector<Ref> callbacks_;  // the callback userdata, kept alive until end()
+  Ref callbacks_;   // a table of the callback userdata, kept alive until end()
+  int count_ = 0;   // how many it holds
 };
 
 // ---------------------------------------------------------------------------
