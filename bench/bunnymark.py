@@ -266,15 +266,17 @@ def main():
             xvfb.kill()
             xvfb.wait()
 
-    print(f"\nmedian wall time per frame over {args.rounds} alternating rounds, {args.frames} frames each:")
+    # Each round's two runs met the same load: the median of the rounds'
+    # ratios is the figure to quote; the ratio of the medians is shown beside it.
+    print(f"\nwall time per frame, medians over {args.rounds} alternating rounds of {args.frames} frames:")
     for n in sizes:
         p = statistics.median(times[("pomki", n)])
         line = f"N={n:<6} pomki {p * 1e3:8.2f} ms"
         if love:
             lv = statistics.median(times[("love", n)])
             per_round = [a / b for a, b in zip(times[("pomki", n)], times[("love", n)])]
-            line += (f"   LÖVE {lv * 1e3:8.2f} ms   pomki/LÖVE {p / lv:5.2f}"
-                     f" (per round {min(per_round):.2f}..{max(per_round):.2f})")
+            line += (f"   LÖVE {lv * 1e3:8.2f} ms   pomki/LÖVE {statistics.median(per_round):5.2f}"
+                     f" (rounds {min(per_round):.2f}..{max(per_round):.2f}, ratio of medians {p / lv:.2f})")
         print(line)
 
 
