@@ -45,6 +45,29 @@ void WrappedCall(benchmark::State& state) {
 }
 BENCHMARK(WrappedCall);
 
+// The wrapped call of a five-parameter drawing function (as gfx.spr_ex), and
+// the same loop calling a bare library function: the difference is the
+// binding's own cost per call.
+void WrappedCallFiveArguments(benchmark::State& state) {
+  assets::State L = game_state("");
+  (void)api::set_function(L.get(), "gfx", "spr_ex", [](std::int32_t i, float x, float y, bool fx, bool fy) {
+    benchmark::DoNotOptimize(i + x + y + fx + fy);
+  });
+  const bool bare = state.range(0) != 0;
+  (void)lua::load(L.get(),
+                  bare ? "local f = math.type for i = 1, 1000 do f(1 + i % 8, i % 300, i % 160, i % 2 == 0, i % 3 == 0) end"
+                       : "local f = gfx.spr_ex for i = 1, 1000 do f(1 + i % 8, i % 300, i % 160, i % 2 == 0, i % 3 == 0) end",
+                  "bench");
+  lua::Ref loop = lua::Ref::pop(L.get());
+  for (auto _ : state) {
+    loop.push();
+    benchmark::DoNotOptimize(lua::pcall(L.get(), 0, 0));
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+  state.SetLabel(bare ? "bare library function" : "wrapped engine function");
+}
+BENCHMARK(WrappedCallFiveArguments)->Arg(1)->Arg(0);
+
 }  // namespace
 
 BENCHMARK_MAIN();

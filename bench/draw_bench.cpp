@@ -1,13 +1,18 @@
-// Cost of drawing through the script API: N sprites, then N rectangle outlines,
-// per frame via the wrapped Lua gfx.spr / gfx.rect, via the plain C++ gfx
-// functions, and straight against raylib, in one hidden window. Prints the
-// main thread's CPU time per frame and per call and the ratios to raylib.
-// Needs a display (DISPLAY, e.g. an Xvfb).
+// Cost of drawing through the script API: N calls per frame of gfx.spr,
+// gfx.spr_ex, gfx.rect_fill and a mix of sprites and rectangle outlines, each
+// via the wrapped Lua function (the whole per-frame cost a game sees: scope,
+// bindings, the Lua loop), via the C++ functions the bindings call, and
+// straight against raylib (DrawTextureRec, DrawTexturePro, DrawRectangle,
+// DrawRectangleLines) with the same arguments, in one hidden window. Prints
+// the main thread's CPU time per frame and per call and the ratios to raylib,
+// then the fixed cost of binding a draw scope. Needs a display (DISPLAY, e.g.
+// an Xvfb).
 #include <raylib.h>
 #include <time.h>
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -19,12 +24,16 @@
 #include "gfx/gfx.hpp"
 #include "gfx/gfx_lua.hpp"
 #include "script/lua_bind.hpp"
+#include "platform/heap.hpp"
 #include "session/overlay.hpp"
+#include "gfx/palette.hpp"
+#include "gfx/sprites.hpp"
 
 namespace {
 
-constexpr int WARMUP = 5;
-constexpr int FRAMES = 60;
+constexpr int WARMUP = 3;
+constexpr int FRAMES = 20;
+constexpr int ROUNDS = 5;
 
 double thread_cpu_seconds() {
   timespec ts{};
@@ -68,6 +77,7 @@ int main() {
     return 1;
   }
   SetTraceLogLevel(LOG_WARNING);
+  heap::keep_freed_memory();  // as the engine's window does
   SetConfigFlags(FLAG_WINDOW_HIDDEN);
   InitWindow(320, 180, "draw bench");
   RenderTexture2D target = LoadRenderTexture(320, 180);
@@ -85,63 +95,126 @@ int main() {
   }
   const char* script = R"(
     N = 0
-    function _draw()
-      local spr, rect = gfx.spr, gfx.rect
-      for i = 1, N do spr(1 + i % 8, i % 300, i % 160) end
-      for i = 1, N do rect(i % 300, i % 160, 12, 8, i % 16) end
-    end)";
+    loops = {
+      spr = function() local spr = gfx.spr for i = 1, N do spr(1 + i % 8, i % 300, i % 160) end end,
+      spr_ex = function()
+        local spr_ex = gfx.spr_ex
+        for i = 1, N do spr_ex(1 + i % 8, i % 300, i % 160, i % 2 == 0, i % 3 == 0) end
+      end,
+      rect_fill = function() local rect_fill = gfx.rect_fill for i = 1, N do rect_fill(i % 300, i % 160, 12, 8, i % 16) end end,
+      mix = function()
+        local spr, rect = gfx.spr, gfx.rect
+        for i = 1, N // 2 do spr(1 + i % 8, i % 300, i % 160) end
+        for i = 1, N // 2 do rect(i % 300, i % 160, 12, 8, i % 16) end
+      end,
+    })";
   if (auto s = lua::load(L, script, "=bench"); !s || !lua::pcall(L, 0, 0)) {
     std::fprintf(stderr, "loading the bench script failed\n");
     return 1;
   }
 
-  for (bool clip : {false, true}) {
-  g_clip = clip;
-  std::printf("\n%s\n", clip ? "rasterisation clipped to one pixel (the calls' own cost):"
-                              : "full frames (rasterisation included):");
-  std::printf("%-8s %-22s %12s %12s %10s\n", "N", "path", "ms/frame", "ns/call", "x raylib");
-  for (int n : {100, 1000, 10000}) {
-    lua_pushinteger(L, n);
-    lua_setglobal(L, "N");
-    const double calls = 2.0 * n;
+  // The sheet's source rectangles and the palette, worked out beforehand for raylib.
+  auto tile = [](int index) {
+    return Rectangle{static_cast<float>(((index - 1) % 4) * 16), static_cast<float>(((index - 1) / 4) * 16), 16, 16};
+  };
+  Color colors[16];
+  for (int c = 0; c < 16; ++c) colors[c] = palette::color(c);
+  const sprites::Grid grid = sprites::grid(16, sheet.width, sheet.height);
+  auto fl = [](int v) { return static_cast<float>(v); };
 
-    const double raw = per_frame(target, [&] {
-      for (int i = 1; i <= n; ++i) {
-        const int index = 1 + i % 8;
-        const Rectangle src{static_cast<float>(((index - 1) % 4) * 16), static_cast<float>(((index - 1) / 4) * 16), 16, 16};
-        DrawTextureRec(sheet, src, Vector2{static_cast<float>(i % 300), static_cast<float>(i % 160)}, WHITE);
+  struct Case {
+    const char* name;
+    const char* lua;
+    std::function<void(int)> raylib, cpp;
+  };
+  const Case cases[] = {
+      {"spr", "spr",
+       [&](int n) {
+         for (int i = 1; i <= n; ++i) DrawTextureRec(sheet, tile(1 + i % 8), Vector2{fl(i % 300), fl(i % 160)}, WHITE);
+       },
+       [&](int n) {
+         for (int i = 1; i <= n; ++i) gfx::spr(ctx, grid, 1 + i % 8, fl(i % 300), fl(i % 160));
+       }},
+      {"spr_ex", "spr_ex",
+       [&](int n) {
+         for (int i = 1; i <= n; ++i) {
+           const Rectangle src = sprites::mirrored(tile(1 + i % 8), i % 2 == 0, i % 3 == 0);
+           DrawTexturePro(sheet, src, Rectangle{fl(i % 300), fl(i % 160), 16, 16}, Vector2{0, 0}, 0, WHITE);
+         }
+       },
+       [&](int n) {
+         for (int i = 1; i <= n; ++i) gfx::spr_ex(ctx, grid, 1 + i % 8, fl(i % 300), fl(i % 160), i % 2 == 0, i % 3 == 0);
+       }},
+      {"rect_fill", "rect_fill",
+       [&](int n) {
+         for (int i = 1; i <= n; ++i) DrawRectangle(i % 300, i % 160, 12, 8, colors[i % 16]);
+       },
+       [&](int n) {
+         for (int i = 1; i <= n; ++i) gfx::rect_fill(fl(i % 300), fl(i % 160), 12, 8, i % 16);
+       }},
+      {"spr + rect (outline)", "mix",
+       [&](int n) {
+         for (int i = 1; i <= n / 2; ++i) DrawTextureRec(sheet, tile(1 + i % 8), Vector2{fl(i % 300), fl(i % 160)}, WHITE);
+         for (int i = 1; i <= n / 2; ++i) DrawRectangleLines(i % 300, i % 160, 12, 8, colors[i % 16]);
+       },
+       [&](int n) {
+         for (int i = 1; i <= n / 2; ++i) gfx::spr(ctx, grid, 1 + i % 8, fl(i % 300), fl(i % 160));
+         for (int i = 1; i <= n / 2; ++i) gfx::rect(fl(i % 300), fl(i % 160), 12, 8, i % 16);
+       }},
+  };
+
+  for (bool clip : {true, false}) {
+    g_clip = clip;
+    std::printf("\n%s\n", clip ? "rasterisation clipped to one pixel (the calls' own cost):"
+                                : "full frames (rasterisation included):");
+    std::printf("%-22s %-7s %-12s %10s %10s %10s\n", "function", "N", "path", "ms/frame", "ns/call", "x raylib");
+    for (const Case& c : cases) {
+      for (int n : {1000, 10000}) {
+        lua_pushinteger(L, n);
+        lua_setglobal(L, "N");
+        lua_getglobal(L, "loops");
+        lua_getfield(L, -1, c.lua);
+        lua_setglobal(L, "_draw");
+        lua_pop(L, 1);
+        // The three paths take turns; each keeps its best round, the one least
+        // disturbed by whatever else the machine runs.
+        double raw = 1e9, plain = 1e9, wrapped = 1e9;
+        for (int round = 0; round < ROUNDS; ++round) {
+          raw = std::min(raw, per_frame(target, [&] { c.raylib(n); }));
+          plain = std::min(plain, per_frame(target, [&] { c.cpp(n); }));
+          wrapped = std::min(wrapped, per_frame(target, [&] {
+                               api::Scope scope(L);
+                               (void)gfx::bind_draw_functions(scope, ctx);
+                               if (auto s = scope.call_global("_draw", 1.0 / 60); !s)
+                                 std::fprintf(stderr, "%s\n", s.error().display().c_str());
+                             }));
+        }
+        auto row = [&](const char* path, double seconds) {
+          std::printf("%-22s %-7d %-12s %10.3f %10.1f %10.2f\n", c.name, n, path, seconds * 1e3, seconds * 1e9 / n,
+                      seconds / raw);
+        };
+        row("raylib", raw);
+        row("gfx:: C++", plain);
+        row("Lua gfx.*", wrapped);
       }
-      for (int i = 1; i <= n; ++i) DrawRectangleLines(i % 300, i % 160, 12, 8, Color{255, 241, 232, 255});
-    });
-    const double plain = per_frame(target, [&] {
-      for (int i = 1; i <= n; ++i) gfx::spr(ctx, 1 + i % 8, static_cast<float>(i % 300), static_cast<float>(i % 160));
-      for (int i = 1; i <= n; ++i) gfx::rect(static_cast<float>(i % 300), static_cast<float>(i % 160), 12, 8, i % 16);
-    });
-    // The whole per-frame cost a game sees: scope, thirteen-odd bindings, the Lua loop.
-    const double wrapped = per_frame(target, [&] {
+    }
+  }
+
+  // The fixed cost of a draw scope: binding its functions and calling an empty _draw.
+  if (auto s = lua::load(L, "function _draw() end", "=bench"); !s || !lua::pcall(L, 0, 0)) return 1;
+  double scope_cost = 1e9;
+  for (int round = 0; round < ROUNDS; ++round) {
+    const int reps = 5000;
+    const double start = thread_cpu_seconds();
+    for (int i = 0; i < reps; ++i) {
       api::Scope scope(L);
       (void)gfx::bind_draw_functions(scope, ctx);
-      if (auto s = scope.call_global("_draw", 1.0 / 60); !s) std::fprintf(stderr, "%s\n", s.error().display().c_str());
-    });
-
-    auto row = [&](const char* path, double seconds) {
-      std::printf("%-8d %-22s %12.3f %12.1f %10.2f\n", n, path, seconds * 1e3, seconds * 1e9 / calls, seconds / raw);
-    };
-    row("raylib direct", raw);
-    row("gfx:: C++ functions", plain);
-    row("Lua gfx.spr/gfx.rect", wrapped);
+      (void)scope.call_global("_draw", 1.0 / 60);
+    }
+    scope_cost = std::min(scope_cost, (thread_cpu_seconds() - start) / reps);
   }
-  }
-
-  // The fixed cost of a draw scope with nothing drawn.
-  lua_pushinteger(L, 0);
-  lua_setglobal(L, "N");
-  const double empty = per_frame(target, [&] {
-    api::Scope scope(L);
-    (void)gfx::bind_draw_functions(scope, ctx);
-    (void)scope.call_global("_draw", 1.0 / 60);
-  });
-  std::printf("draw scope with 12 bindings and an empty loop: %.1f us/frame\n", empty * 1e6);
+  std::printf("\ndraw scope: binding the drawing functions and calling an empty _draw: %.2f us/frame\n",
+              scope_cost * 1e6);
 
   // The error panel breaks its text every frame; only the first nine lines are
   // needed, so even a huge message costs little.

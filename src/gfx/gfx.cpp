@@ -1,8 +1,10 @@
 #include "gfx/gfx.hpp"
 
+#include <cmath>
 #include <string>
 
 #include "gfx/palette.hpp"
+#include "gfx/quads.hpp"
 #include "gfx/sprites.hpp"
 
 namespace gfx {
@@ -30,7 +32,7 @@ void rect(float x, float y, float w, float h, std::int32_t color) {
   if (hh < 0) y0 += hh, hh = -hh;
   const Color c = palette::color(color);
   auto band = [&](std::int64_t bx, std::int64_t by, std::int64_t bw, std::int64_t bh) {
-    DrawRectangleRec(Rectangle{static_cast<float>(bx), static_cast<float>(by), static_cast<float>(bw),
+    quads::rectangle(Rectangle{static_cast<float>(bx), static_cast<float>(by), static_cast<float>(bw),
                                static_cast<float>(bh)},
                      c);
   };
@@ -43,7 +45,8 @@ void rect(float x, float y, float w, float h, std::int32_t color) {
 }
 
 void rect_fill(float x, float y, float w, float h, std::int32_t color) {
-  DrawRectangle(round_px(x), round_px(y), round_px(w), round_px(h), palette::color(color));
+  // DrawRectangle's own conversion: whole pixels handed on as floats.
+  quads::rectangle(Rectangle{round_pos(x), round_pos(y), round_pos(w), round_pos(h)}, palette::color(color));
 }
 
 void circ(float x, float y, float r, std::int32_t color) {
@@ -62,30 +65,43 @@ void pixel(float x, float y, std::int32_t color) { DrawPixel(round_px(x), round_
 
 void spr(const Context& ctx, std::int32_t index, float x, float y) {
   if (!ctx.sheet) return;
-  const auto src = sprites::tile(index, ctx.sprite_size, ctx.sheet->width, ctx.sheet->height);
+  spr(ctx, sprites::grid(ctx.sprite_size, ctx.sheet->width, ctx.sheet->height), index, x, y);
+}
+
+void spr(const Context& ctx, const sprites::Grid& grid, std::int32_t index, float x, float y) {
+  if (!ctx.sheet) return;
+  const auto src = sprites::tile(grid, index);
   if (!src) return;
-  DrawTextureRec(*ctx.sheet, *src, Vector2{round_pos(x), round_pos(y)}, WHITE);
+  // DrawTextureRec: the destination has the source's size.
+  quads::texture(*ctx.sheet, *src, Rectangle{round_pos(x), round_pos(y), src->width, src->height}, WHITE);
 }
 
 void spr_ex(const Context& ctx, std::int32_t index, float x, float y, bool flip_x, bool flip_y) {
   if (!ctx.sheet) return;
-  const auto src = sprites::tile(index, ctx.sprite_size, ctx.sheet->width, ctx.sheet->height);
+  spr_ex(ctx, sprites::grid(ctx.sprite_size, ctx.sheet->width, ctx.sheet->height), index, x, y, flip_x, flip_y);
+}
+
+void spr_ex(const Context& ctx, const sprites::Grid& grid, std::int32_t index, float x, float y, bool flip_x,
+            bool flip_y) {
+  if (!ctx.sheet) return;
+  const auto src = sprites::tile(grid, index);
   if (!src) return;
-  const auto s = static_cast<float>(ctx.sprite_size);
-  DrawTexturePro(*ctx.sheet, sprites::mirrored(*src, flip_x, flip_y), Rectangle{round_pos(x), round_pos(y), s, s},
-                 Vector2{0, 0}, 0, WHITE);
+  quads::texture(*ctx.sheet, sprites::mirrored(*src, flip_x, flip_y),
+                 Rectangle{round_pos(x), round_pos(y), src->width, src->height}, WHITE);
 }
 
 void sspr(const Context& ctx, float sx, float sy, float sw, float sh, float dx, float dy) {
   if (!ctx.sheet) return;
-  DrawTextureRec(*ctx.sheet, Rectangle{sx, sy, sw, sh}, Vector2{round_pos(dx), round_pos(dy)}, WHITE);
+  // DrawTextureRec: the destination has the source's size.
+  quads::texture(*ctx.sheet, Rectangle{sx, sy, sw, sh},
+                 Rectangle{round_pos(dx), round_pos(dy), std::fabs(sw), std::fabs(sh)}, WHITE);
 }
 
 void sspr_ex(const Context& ctx, float sx, float sy, float sw, float sh, float dx, float dy, float dw, float dh,
              bool flip_x, bool flip_y) {
   if (!ctx.sheet) return;
-  DrawTexturePro(*ctx.sheet, sprites::mirrored(Rectangle{sx, sy, sw, sh}, flip_x, flip_y),
-                 Rectangle{round_pos(dx), round_pos(dy), dw, dh}, Vector2{0, 0}, 0, WHITE);
+  quads::texture(*ctx.sheet, sprites::mirrored(Rectangle{sx, sy, sw, sh}, flip_x, flip_y),
+                 Rectangle{round_pos(dx), round_pos(dy), dw, dh}, WHITE);
 }
 
 }  // namespace gfx

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "gfx/sprites.hpp"
+
 namespace gfx {
 
 // What the draw scope lends its functions for one _draw call.
@@ -35,6 +37,11 @@ void pixel(float x, float y, std::int32_t color);
 // One tile of the sheet, 1-based, at the configured sprite size.
 void spr(const Context& ctx, std::int32_t index, float x, float y);
 void spr_ex(const Context& ctx, std::int32_t index, float x, float y, bool flip_x, bool flip_y);
+// The same with the sheet's grid worked out beforehand (sprites::grid over
+// ctx.sheet and ctx.sprite_size), as the draw scope does once per frame.
+void spr(const Context& ctx, const sprites::Grid& grid, std::int32_t index, float x, float y);
+void spr_ex(const Context& ctx, const sprites::Grid& grid, std::int32_t index, float x, float y, bool flip_x,
+            bool flip_y);
 // Any source rectangle of the sheet, unchecked; only the destination position is rounded.
 void sspr(const Context& ctx, float sx, float sy, float sw, float sh, float dx, float dy);
 void sspr_ex(const Context& ctx, float sx, float sy, float sw, float sh, float dx, float dy, float dw, float dh,

@@ -18,8 +18,12 @@ Status bind_draw_functions(api::Scope& scope, const Context& ctx) {
   bind("circ_fill", [](float x, float y, float r, I color) { circ_fill(x, y, r, color); });
   bind("line", [](float x1, float y1, float x2, float y2, I color) { line(x1, y1, x2, y2, color); });
   bind("pixel", [](float x, float y, I color) { pixel(x, y, color); });
-  bind("spr", [ctx](I index, float x, float y) { spr(ctx, index, x, y); });
-  bind("spr_ex", [ctx](I index, float x, float y, bool fx, bool fy) { spr_ex(ctx, index, x, y, fx, fy); });
+  // The sheet stays the same for the whole scope: its grid is worked out once.
+  const sprites::Grid grid =
+      ctx.sheet ? sprites::grid(ctx.sprite_size, ctx.sheet->width, ctx.sheet->height) : sprites::Grid{};
+  bind("spr", [ctx, grid](I index, float x, float y) { spr(ctx, grid, index, x, y); });
+  bind("spr_ex",
+       [ctx, grid](I index, float x, float y, bool fx, bool fy) { spr_ex(ctx, grid, index, x, y, fx, fy); });
   bind("sspr",
        [ctx](float sx, float sy, float sw, float sh, float dx, float dy) { sspr(ctx, sx, sy, sw, sh, dx, dy); });
   bind("sspr_ex",

@@ -1,8 +1,5 @@
 #include "gfx/palette.hpp"
 
-#include <cmath>
-#include <limits>
-
 namespace palette {
 
 namespace {
@@ -40,15 +37,6 @@ const std::array<Entry, COUNT>& entries() { return TABLE; }
 Color color(std::int32_t index) {
   const auto u = static_cast<std::uint32_t>(index);
   return u < static_cast<std::uint32_t>(COUNT) ? COLORS[u] : MISSING;
-}
-
-std::int32_t round_px(float v) {
-  if (std::isnan(v)) return 0;
-  const float r = std::round(v);  // halves away from zero
-  // 2^31 is exactly representable; anything at or past it saturates.
-  if (r >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
-  if (r <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(r);
 }
 
 }  // namespace palette

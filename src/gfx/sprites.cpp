@@ -9,16 +9,18 @@
 namespace sprites {
 
 std::optional<Rectangle> tile(std::int32_t index, std::int32_t sprite_size, int sheet_w, int sheet_h) {
-  if (index < 1 || sprite_size < 1) return std::nullopt;
+  return tile(grid(sprite_size, sheet_w, sheet_h), index);
+}
+
+Grid grid(std::int32_t sprite_size, int sheet_w, int sheet_h) {
+  if (sprite_size < 1 || sheet_w < sprite_size || sheet_h < 1) return {};
   const std::int64_t s = sprite_size;
-  const std::int64_t columns = sheet_w / s;
-  if (columns < 1) return std::nullopt;
-  const std::int64_t row = (static_cast<std::int64_t>(index) - 1) / columns;
-  const std::int64_t column = (static_cast<std::int64_t>(index) - 1) - row * columns;
-  // 64-bit, so a huge index cannot wrap around into the sheet.
-  if (row * s >= sheet_h) return std::nullopt;
-  return Rectangle{static_cast<float>(column * s), static_cast<float>(row * s), static_cast<float>(s),
-                   static_cast<float>(s)};
+  Grid g;
+  g.size = static_cast<std::uint32_t>(sprite_size);
+  g.columns = static_cast<std::uint32_t>(sheet_w / s);
+  // A last row only partly inside the sheet still counts.
+  g.count = static_cast<std::int64_t>(g.columns) * ((sheet_h + s - 1) / s);
+  return g;
 }
 
 Rectangle mirrored(Rectangle src, bool flip_x, bool flip_y) {

@@ -19,6 +19,25 @@ namespace sprites {
 // sheet is still addressed.
 std::optional<Rectangle> tile(std::int32_t index, std::int32_t sprite_size, int sheet_w, int sheet_h);
 
+// The same mapping split in two: the sheet's grid, worked out once (a draw
+// scope does so when it binds the sprite functions), then a tile per call.
+struct Grid {
+  std::uint32_t size = 0;     // the sprite size
+  std::uint32_t columns = 0;  // whole tiles per row
+  std::int64_t count = 0;     // addressable tiles: columns times the rows starting inside the sheet
+};
+Grid grid(std::int32_t sprite_size, int sheet_w, int sheet_h);
+
+inline std::optional<Rectangle> tile(const Grid& g, std::int32_t index) {
+  if (index < 1 || index > g.count) return std::nullopt;
+  // Below count every product stays inside the sheet, so 32 bits suffice.
+  const auto n = static_cast<std::uint32_t>(index - 1);
+  const std::uint32_t row = n / g.columns;
+  const std::uint32_t column = n - row * g.columns;
+  const auto s = static_cast<float>(g.size);
+  return Rectangle{static_cast<float>(column * g.size), static_cast<float>(row * g.size), s, s};
+}
+
 // A source rectangle mirrored by raylib's convention: a negative width mirrors
 // left to right, a negative height top to bottom.
 Rectangle mirrored(Rectangle src, bool flip_x, bool flip_y);

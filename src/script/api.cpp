@@ -13,6 +13,20 @@ namespace api {
 
 namespace {
 
+// The registry slot of the wrapper factory setup_api installed.
+const char kBuiltinFactory = 0;
+
+// Whether the value at idx is the factory setup_api installed: as long as it
+// is, api::wrap checks the types natively, with the same texts at the same
+// positions, instead of calling it.
+bool is_builtin_factory(lua_State* L, int idx) {
+  idx = lua_absindex(L, idx);
+  lua_rawgetp(L, LUA_REGISTRYINDEX, &kBuiltinFactory);
+  const bool same = lua_rawequal(L, idx, -1) != 0;
+  lua_pop(L, 1);
+  return same;
+}
+
 // Compiles and runs an embedded chunk, leaving its first result.
 Status run_embedded(lua_State* L, std::string_view path, const std::string& chunk_name) {
   auto src = embedded::find(path);
@@ -40,6 +54,8 @@ Status setup_api(lua_State* L, bool dev) {
   lua::StackGuard guard(L);
 
   if (auto s = run_embedded(L, "lua/wrap.lua", "=pomki/wrap.lua"); !s) return s;
+  lua_pushvalue(L, -1);
+  lua_rawsetp(L, LUA_REGISTRYINDEX, &kBuiltinFactory);
   lua_setglobal(L, "_pomki_wrap");
 
   lua_createtable(L, 0, 16);
@@ -91,6 +107,11 @@ Status wrap(lua_State* L, std::string_view name, Types types) {
     Error e = Error::lua(lua::conversion_text(lua::type_of(L, -1), "function"));
     lua_settop(L, raw - 1);
     return e;
+  }
+  if (is_builtin_factory(L, -1)) {
+    lua_pop(L, 1);
+    if (lua::push_checked(L, name, types)) return {};
+    lua::raw_get_global(L, "_pomki_wrap");  // a type of its own: the factory's closure checks it
   }
   lua_pushvalue(L, raw);
   lua::push(L, name);

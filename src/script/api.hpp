@@ -80,8 +80,11 @@ inline Types types_of(std::initializer_list<std::string_view> types) { return Ty
 Status setup_api(lua_State* L, bool dev);
 
 // Pops the function on top of the stack and pushes what the global
-// `_pomki_wrap` (looked up now) gives for (function, name, types...). On
-// failure the function is popped and nothing is pushed.
+// `_pomki_wrap` (looked up now) gives for (function, name, types...). While
+// that global is still the factory setup_api installed, the same checks are
+// made natively instead (lua::push_checked: the same texts, raised at the
+// same positions), without calling it. On failure the function is popped and
+// nothing is pushed.
 Status wrap(lua_State* L, std::string_view name, Types types);
 
 // Stores the value on top of the stack (popped) as field `field` of the

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cstring>
 #include <exception>
 #include <new>
 
@@ -94,16 +95,86 @@ int trampoline(lua_State* L) {
   raise(L, failure);
 }
 
+// What a checked function declares: one Lua type code per parameter, then
+// its name for messages, in one block after this header.
+struct Checks {
+  int count;
+  int name_len;
+  signed char* codes() { return reinterpret_cast<signed char*>(this + 1); }
+  std::string_view name() { return {reinterpret_cast<const char*>(this + 1) + count, static_cast<std::size_t>(name_len)}; }
+};
+
+constexpr signed char kAnyType = -2;
+
+// The code of a declared type name: one of `type`'s names, "any", or LUA_TNONE for anything else.
+int declared_code(std::string_view name) {
+  using namespace std::string_view_literals;
+  static constexpr std::pair<std::string_view, int> kNames[] = {
+      {"number"sv, LUA_TNUMBER},     {"boolean"sv, LUA_TBOOLEAN},  {"string"sv, LUA_TSTRING},
+      {"table"sv, LUA_TTABLE},       {"function"sv, LUA_TFUNCTION}, {"any"sv, kAnyType},
+      {"nil"sv, LUA_TNIL},           {"userdata"sv, LUA_TUSERDATA}, {"thread"sv, LUA_TTHREAD},
+  };
+  for (const auto& [n, code] : kNames)
+    if (n == name) return code;
+  return LUA_TNONE;
+}
+
+// The type code `type` gives its name for: both kinds of userdata are "userdata", a missing value nil.
+int type_code(lua_State* L, int idx) {
+  const int t = lua_type(L, idx);
+  if (t == LUA_TNONE) return LUA_TNIL;
+  if (t == LUA_TLIGHTUSERDATA) return LUA_TUSERDATA;
+  return t;
+}
+
+[[noreturn]] void raise_mismatch(lua_State* L, Checks* c, int pos, int got) {
+  luaL_where(L, 1);  // the caller's position, as error(msg, 2) gives it from a Lua wrapper
+  push(L, type_mismatch_text(pos, c->name(), lua_typename(L, c->codes()[pos - 1]), lua_typename(L, got)));
+  lua_concat(L, 2);
+  lua_error(L);
+  std::terminate();  // lua_error never returns
+}
+
+void check_types(lua_State* L) {
+  auto* c = static_cast<Checks*>(lua_touserdata(L, lua_upvalueindex(2)));
+  const signed char* codes = c->codes();
+  for (int i = 0; i < c->count; ++i) {
+    if (codes[i] == kAnyType) continue;
+    const int got = type_code(L, i + 1);
+    if (got != codes[i]) raise_mismatch(L, c, i + 1, got);
+  }
+}
+
+// Upvalues: the callback of a trampoline, the checks.
+int checked_trampoline(lua_State* L) {
+  check_types(L);
+  return trampoline(L);
+}
+
+// Upvalues: any function, the checks.
+int checked_call(lua_State* L) {
+  check_types(L);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
 void push_callback(lua_State* L, RawFunction fn) {
   void* mem = lua_newuserdatauv(L, sizeof(Callback), 0);
   new (mem) Callback{std::move(fn), true};
-  if (luaL_newmetatable(L, kCallbackMeta)) {
+  // Found by address rather than by name: thousands are made per second.
+  if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kCallbackMeta) != LUA_TTABLE) {
+    lua_pop(L, 1);
+    luaL_newmetatable(L, kCallbackMeta);
     lua_pushcfunction(L, destroy<Callback>);
     lua_setfield(L, -2, "__gc");
     lua_pushliteral(L, "engine function");
     lua_setfield(L, -2, "__name");
     lua_pushboolean(L, 0);
     lua_setfield(L, -2, "__metatable");
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &kCallbackMeta);
   }
   lua_setmetatable(L, -2);
   lua_pushcclosure(L, trampoline, 1);
@@ -308,23 +379,63 @@ void Ref::reset() {
 
 void push_raw_function(lua_State* L, RawFunction fn) { push_callback(L, std::move(fn)); }
 
+std::string type_mismatch_text(int pos, std::string_view fname, std::string_view expected, std::string_view got) {
+  return fmt::format("bad argument #{} to '{}' ({} expected, got {})", pos, fname, expected, got);
+}
+
+bool push_checked(lua_State* L, std::string_view name, std::span<const std::string_view> types) {
+  const int fn = lua_gettop(L);
+  auto* c = static_cast<Checks*>(lua_newuserdatauv(L, sizeof(Checks) + types.size() + name.size(), 0));
+  c->count = static_cast<int>(types.size());
+  c->name_len = static_cast<int>(name.size());
+  for (std::size_t i = 0; i < types.size(); ++i) {
+    const int code = declared_code(types[i]);
+    if (code == LUA_TNONE) {
+      lua_pop(L, 1);
+      return false;
+    }
+    c->codes()[i] = static_cast<signed char>(code);
+  }
+  if (!name.empty()) std::memcpy(c->codes() + types.size(), name.data(), name.size());
+  if (lua_tocfunction(L, fn) == trampoline) {
+    lua_getupvalue(L, fn, 1);  // the callback: a Scope's end() reaches the checked function too
+    lua_insert(L, -2);
+    lua_pushcclosure(L, checked_trampoline, 2);
+  } else {
+    lua_pushvalue(L, fn);
+    lua_insert(L, -2);
+    lua_pushcclosure(L, checked_call, 2);
+  }
+  lua_remove(L, fn);
+  return true;
+}
+
 void Scope::push_raw(RawFunction fn) {
   push_callback(L_, std::move(fn));
-  lua_getupvalue(L_, -1, 1);
-  callbacks_.push_back(Ref::pop(L_));
+  if (!callbacks_.valid()) {
+    lua_createtable(L_, 16, 0);
+    callbacks_ = Ref::pop(L_);
+  }
+  callbacks_.push();
+  lua_getupvalue(L_, -2, 1);
+  lua_rawseti(L_, -2, ++count_);
+  lua_pop(L_, 1);
 }
 
 void Scope::end() {
-  for (Ref& r : callbacks_) {
-    r.push();
+  if (!callbacks_.valid()) return;
+  callbacks_.push();
+  for (int i = 1; i <= count_; ++i) {
+    lua_rawgeti(L_, -1, i);
     if (auto* cb = static_cast<Callback*>(lua_touserdata(L_, -1))) {
       cb->alive = false;
       cb->fn = nullptr;  // releases what the callable borrowed from the scope
     }
     lua_pop(L_, 1);
-    r.reset();
   }
-  callbacks_.clear();
+  lua_pop(L_, 1);
+  callbacks_.reset();
+  count_ = 0;
 }
 
 int raw_get_global(lua_State* L, const char* name) {

@@ -40,6 +40,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -116,6 +117,12 @@ Result<T> get(lua_State* L, int idx) {
 // raises "bad argument #idx to `fname`: {conversion error}".
 template <class T>
 T check(lua_State* L, int idx, std::string_view fname) {
+  // The common values (numbers in range, booleans) take a short way without
+  // building a Result; everything else, errors included, the general one.
+  if constexpr (requires(T v) { Convert<T>::quick(L, idx, v); }) {
+    T v;
+    if (Convert<T>::quick(L, idx, v)) return v;
+  }
   auto r = get<T>(L, idx);
   if (!r) raise(L, bad_argument_text(idx, fname, r.error().display()));
   return std::move(r).value();
@@ -140,6 +147,18 @@ struct Convert<I> {
     if (!r) return r.error();
     return static_cast<I>(*r);
   }
+  // The value of a number within range, as get gives it; false for anything else.
+  // Integral values in range (integers, integral floats, strings of them):
+  // one call; fractions and everything else go the general way.
+  static bool quick(lua_State* L, int idx, I& out)
+    requires(sizeof(I) <= 4)
+  {
+    int isnum = 0;
+    const lua_Integer v = lua_tointegerx(L, idx, &isnum);
+    if (!isnum || v < std::numeric_limits<I>::min() || v > std::numeric_limits<I>::max()) return false;
+    out = static_cast<I>(v);
+    return true;
+  }
 };
 
 template <std::unsigned_integral I>
@@ -157,6 +176,15 @@ struct Convert<I> {
     if (!r) return r.error();
     return static_cast<I>(*r);
   }
+  static bool quick(lua_State* L, int idx, I& out)
+    requires(sizeof(I) <= 4)
+  {
+    int isnum = 0;
+    const lua_Integer v = lua_tointegerx(L, idx, &isnum);
+    if (!isnum || v < 0 || v > static_cast<lua_Integer>(std::numeric_limits<I>::max())) return false;
+    out = static_cast<I>(v);
+    return true;
+  }
 };
 
 template <>
@@ -164,6 +192,10 @@ struct Convert<bool> {
   static constexpr std::string_view name() { return "bool"; }
   static constexpr std::string_view lua_type = "boolean";
   static Result<bool> get(lua_State* L, int idx) { return lua_toboolean(L, idx) != 0; }
+  static bool quick(lua_State* L, int idx, bool& out) {
+    out = lua_toboolean(L, idx) != 0;
+    return true;
+  }
 };
 
 template <>
@@ -171,6 +203,12 @@ struct Convert<double> {
   static constexpr std::string_view name() { return "f64"; }
   static constexpr std::string_view lua_type = "number";
   static Result<double> get(lua_State* L, int idx) { return to_number(L, idx, name()); }
+  // Numbers and numeric strings, as to_number reads them.
+  static bool quick(lua_State* L, int idx, double& out) {
+    int isnum = 0;
+    out = lua_tonumberx(L, idx, &isnum);
+    return isnum != 0;
+  }
 };
 
 template <>
@@ -181,6 +219,11 @@ struct Convert<float> {
     auto r = to_number(L, idx, name());
     if (!r) return r.error();
     return static_cast<float>(*r);
+  }
+  static bool quick(lua_State* L, int idx, float& out) {
+    int isnum = 0;
+    out = static_cast<float>(lua_tonumberx(L, idx, &isnum));
+    return isnum != 0;
   }
 };
 
@@ -257,6 +300,20 @@ using RawFunction = std::function<int(lua_State*)>;
 
 // Pushes a Lua function calling fn.
 void push_raw_function(lua_State* L, RawFunction fn);
+
+// "bad argument #{pos} to '{fname}' ({expected} expected, got {got})": a
+// parameter whose Lua type is not the declared one.
+std::string type_mismatch_text(int pos, std::string_view fname, std::string_view expected, std::string_view got);
+
+// Pops the function on top of the stack and pushes one that checks the Lua
+// types of its first types.size() arguments, then calls it with all of them
+// and returns its results. The first argument whose type is not the declared
+// one (a missing argument counts as nil; "any" matches everything) raises
+// type_mismatch_text at the caller's position, before the function runs. A
+// function from push_function or a Scope is checked and called in one step.
+// When a declared type is none of Lua's type names nor "any", nothing is
+// popped or pushed and false is returned.
+bool push_checked(lua_State* L, std::string_view name, std::span<const std::string_view> types);
 
 namespace detail {
 
@@ -394,7 +451,8 @@ class Scope {
 
  private:
   lua_State* L_;
-  std::vector<Ref> callbacks_;  // the callback userdata, kept alive until end()
+  Ref callbacks_;   // a table of the callback userdata, kept alive until end()
+  int count_ = 0;   // how many it holds
 };
 
 // ---------------------------------------------------------------------------

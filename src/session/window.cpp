@@ -4,11 +4,13 @@
 
 #include <utility>
 
+#include "platform/heap.hpp"
 #include "platform/library_log.hpp"
 
 namespace window {
 
 Result<Window> Window::open(int width, int height, int min_width, int min_height, const std::string& title) {
+  heap::keep_freed_memory();  // before the GL driver starts allocating
 #if defined(__EMSCRIPTEN__)
   // The page sizes the canvas. raylib's web backend scales a high-DPI window by
   // a factor it can only read once the window exists, which gives a 0x0 canvas.

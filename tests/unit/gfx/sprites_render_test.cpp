@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "gfx/gfx.hpp"
+#include "gfx/palette.hpp"
+#include "gfx/quads.hpp"
 #include "gfx/sprites.hpp"
 #include "support/render_fixture.hpp"
 
@@ -68,6 +70,50 @@ TEST_F(GfxRender, SpriteTilesAndMirroring) {
   Frame f(target_);
   EXPECT_TRUE(same(f.at(0, 0), black));
   EXPECT_TRUE(same(f.at(8, 8), black));
+}
+
+// The quads pushed straight into the batch must give raylib's own pixels:
+// mirrored and fractional sources, negative sizes, textures and shapes
+// interleaved in one batch, under a camera transform.
+TEST_F(GfxRender, QuadsDrawWhatRaylibsCallsDraw) {
+  const Texture2D* sheet = make_sheet(64, 32, 16);
+  ASSERT_NE(sheet, nullptr);
+  const Rectangle sources[] = {{0, 0, 16, 16}, {16, 0, -16, 16}, {0, 16, 16, -16}, {8.5f, 3.25f, -12, -9.5f}};
+  const Rectangle dests[] = {{3, 4, 16, 16}, {10.5f, 7.25f, 20, -12}, {-5, 50, -16, 8}, {40, 40, 9.75f, 30}};
+  const Rectangle rects[] = {{1, 1, 5, 7}, {20.5f, 3, -6, 9}, {30, 60, 10, -4}, {50, 10, 0.5f, 0.5f}};
+  RenderTexture2D theirs = LoadRenderTexture(64, 64);
+  auto scene = [&](bool ours) {
+    int k = 0;
+    for (const Rectangle& src : sources)
+      for (const Rectangle& dst : dests) {
+        const Color tint = (++k % 3 == 0) ? palette::color(12) : WHITE;
+        if (ours) quads::texture(*sheet, src, dst, tint);
+        else DrawTexturePro(*sheet, src, dst, Vector2{0, 0}, 0, tint);
+        if (k % 2) continue;
+        const Rectangle& r = rects[k / 2 % 4];
+        if (ours) quads::rectangle(r, palette::color(k));
+        else DrawRectanglePro(r, Vector2{0, 0}, 0, palette::color(k));
+      }
+  };
+  for (bool zoomed : {false, true}) {
+    const Camera2D camera{Vector2{3, 2}, Vector2{0, 0}, 0, zoomed ? 1.5f : 1.0f};
+    for (bool ours : {false, true}) {
+      draw(
+          [&] {
+            BeginMode2D(camera);
+            scene(ours);
+            EndMode2D();
+          },
+          ours ? &target_ : &theirs);
+    }
+    Frame want(theirs), got(target_);
+    int differing = 0;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) differing += !same(want.at(x, y), got.at(x, y));
+    EXPECT_EQ(differing, 0) << (zoomed ? "zoomed" : "plain");
+    got.keep(zoomed ? "quads_zoomed" : "quads_plain");
+  }
+  UnloadRenderTexture(theirs);
 }
 
 TEST_F(GfxRender, PartialTilesOfASheetThatIsNoMultipleOfTheSize) {

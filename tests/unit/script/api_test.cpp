@@ -185,3 +185,92 @@ TEST(RecordErr, PrintsEachNewErrorOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// gfx.f under the built-in factory (kept as `native`) and under a script's
+// factory that hands every call on to it (kept as `scripted`): both must
+// raise the same texts at the same places and return the same values.
+class NativeChecks : public LuaTest {
+ protected:
+  void SetUp() override {
+    LuaTest::SetUp();
+    install();
+    ok("native = gfx.f\n"
+       "builtin = _pomki_wrap\n"
+       "_pomki_wrap = function(...) return builtin(...) end");
+    install();
+    ok("scripted = gfx.f");
+  }
+  void install() {
+    ASSERT_TRUE(api::set_function(
+        L, "gfx", "f", {"number", "string", "boolean", "table", "function", "any", "nil", "userdata", "thread"},
+        [](lua_State* L) {
+          lua_pushinteger(L, lua_gettop(L));
+          return 1;
+        }));
+  }
+  // The outcome of code with F standing for one of the two: its error text
+  // up to the traceback, or what it returned.
+  std::string outcome(std::string code, const char* f) {
+    for (std::size_t at; (at = code.find('F')) != std::string::npos;) code.replace(at, 1, f);
+    std::string e = fails("result = nil local pad = 0\n" + code);
+    if (!e.empty()) return "error: " + e.substr(0, e.find("\nstack traceback:"));
+    return "returned " + eval("result");
+  }
+};
+
+TEST_F(NativeChecks, RaiseAndReturnAsTheFactorysClosures) {
+  const char* all = "1, 'a', true, {}, print, nil, nil, io.stdout, coroutine.create(print)";
+  const std::string cases[] = {
+      "F()",
+      "F(1, 2)",
+      "F(1, 'a', nil)",
+      "F(1, 'a', false, {}, F, 'anything', 5)",
+      "F(1, 'a', false, {}, F, 'anything', nil, {})",
+      std::string("result = F(") + all + ")",
+      std::string("result = F(") + all + ", 'extra', 'more')",
+      "error(select(2, pcall(F, 'x')), 0)",
+      "local function g()\n  local x = F(1)\n  return x\nend\ng()",
+      "coroutine.wrap(function()\n  F(1, 'a', true, 'no table')\nend)()",
+      "result = select(2, pcall(F))",
+  };
+  for (const std::string& c : cases) {
+    const std::string native = outcome(c, "native");
+    EXPECT_EQ(native, outcome(c, "scripted")) << c;
+  }
+  EXPECT_EQ(outcome("F(1, 2)", "native"),
+            "error: runtime error: [string \"t\"]:2: bad argument #2 to 'gfx.f' (string expected, got number)");
+  EXPECT_EQ(outcome(std::string("result = F(") + all + ", 'extra')", "native"), "returned 10");
+}
+
+TEST_F(NativeChecks, OnlyTheBuiltInFactoryIsReplacedByNativeChecks) {
+  // A Lua closure can be dumped, an engine function cannot.
+  const char* native_test = "not pcall(string.dump, gfx.f)";
+  ok("assert(not pcall(string.dump, native) and pcall(string.dump, scripted))");
+  install();
+  EXPECT_EQ(eval(native_test), "false");  // the script's factory still wraps
+  ok("_pomki_wrap = builtin");
+  install();
+  EXPECT_EQ(eval(native_test), "true");
+  EXPECT_THAT(fails("gfx.f(1, 'a', true, {}, print, 0, 0)"),
+              StartsWith("runtime error: [string \"t\"]:1: bad argument #7 to 'gfx.f' (nil expected, got number)"));
+}
+
+TEST_F(LuaTest, AnUnknownDeclaredTypeIsLeftToTheFactory) {
+  ASSERT_TRUE(api::set_function(L, "gfx", "odd", {"integer"}, [](double) {}));
+  EXPECT_THAT(fails("gfx.odd(1)"),
+              StartsWith("runtime error: [string \"t\"]:1: bad argument #1 to 'gfx.odd' (integer expected, got number)"));
+}
+
+TEST_F(LuaTest, ADeadFunctionChecksItsArgumentsFirst) {
+  {
+    api::Scope scope(L);
+    ASSERT_TRUE(scope.bind("gfx", "gone", {"number"}, [](double) {}));
+  }
+  EXPECT_THAT(fails("gfx.gone()"),
+              StartsWith("runtime error: [string \"t\"]:1: bad argument #1 to 'gfx.gone' (number expected, got nil)"));
+  EXPECT_THAT(fails("gfx.gone(1)"), StartsWith("a destructed callback or destructed userdata method was called\n"));
+}
+
+}  // namespace

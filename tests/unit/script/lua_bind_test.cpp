@@ -111,6 +111,51 @@ TEST_F(BindTest, TypedArgumentsAndResults) {
   ok("assert(select('#', t.nothing()) == 0)");
 }
 
+// What a bound function receives is what the conversion gives, for the
+// plain numbers that take the short way as for everything else.
+TEST_F(BindTest, ArgumentsConvertAsTheConversionsDo) {
+  def("i32", [](std::int32_t v) { return v; });
+  def("u32", [](std::uint32_t v) { return v; });
+  def("i16", [](std::int16_t v) { return v; });
+  def("f32", [](float v) { return std::to_string(v); });
+  def("f64", [](double v) { return std::to_string(v); });
+  def("flag", [](bool v) { return v; });
+  auto called = [&](const char* fn, const std::string& expr) {
+    if (!lua::load(L, std::string("return tostring(t.") + fn + "(" + expr + "))", "t")) return std::string("<syntax>");
+    Status s = lua::pcall(L, 0, 1);
+    if (!s) return s.error().display().substr(0, s.error().display().find('\n'));
+    std::string out = lua_tostring(L, -1);
+    lua_pop(L, 1);
+    return out;
+  };
+  auto expected = [&](const char* fn, std::string converted, bool ok) {
+    if (ok) return converted;
+    return std::string("bad argument #1 to `t.") + fn + "`: " + converted;
+  };
+  const char* exprs[] = {"7",       "7.0",      "2.9",      "-2.9",      "-0.5",       "-0.0",   "0.99999",
+                         "-1",      "-1.0",     "2^31",     "2^31 - 1",  "2^31 - 0.5", "-2^31",  "-2^31 - 0.5",
+                         "-2^31 - 1", "2^32 - 0.5", "2^32",  "32767.9",   "32768",      "-32768.9", "-32769",
+                         "1e300",   "-1e300",   "1/0",      "-1/0",      "0/0",        "math.maxinteger",
+                         "math.mininteger",     "'12'",     "'x'",       "nil",        "true",   "{}"};
+  for (const char* e : exprs) {
+    SCOPED_TRACE(e);
+    ASSERT_TRUE(lua::load(L, std::string("return ") + e, "t"));
+    ASSERT_TRUE(lua::pcall(L, 0, 1));
+    auto i32 = lua::get<std::int32_t>(L, -1);
+    EXPECT_EQ(called("i32", e), expected("i32", i32 ? std::to_string(*i32) : i32.error().display(), i32.ok()));
+    auto u32 = lua::get<std::uint32_t>(L, -1);
+    EXPECT_EQ(called("u32", e), expected("u32", u32 ? std::to_string(*u32) : u32.error().display(), u32.ok()));
+    auto i16 = lua::get<std::int16_t>(L, -1);
+    EXPECT_EQ(called("i16", e), expected("i16", i16 ? std::to_string(*i16) : i16.error().display(), i16.ok()));
+    auto f32 = lua::get<float>(L, -1);
+    EXPECT_EQ(called("f32", e), expected("f32", f32 ? std::to_string(*f32) : f32.error().display(), f32.ok()));
+    auto f64 = lua::get<double>(L, -1);
+    EXPECT_EQ(called("f64", e), expected("f64", f64 ? std::to_string(*f64) : f64.error().display(), f64.ok()));
+    EXPECT_EQ(called("flag", e), *lua::get<bool>(L, -1) ? "true" : "false");
+    lua_pop(L, 1);
+  }
+}
+
 TEST_F(BindTest, BadArgumentIsTheInnermostCauseWithTraceback) {
   def("pressed", [](std::uint32_t) { return true; });
   std::string e = fails("local x = 1\nt.pressed(-1)");

@@ -1,0 +1,65 @@
+#include "gfx/quads.hpp"
+
+#include <rlgl.h>
+
+namespace quads {
+
+void texture(const Texture2D& texture, Rectangle source, Rectangle dest, Color tint) {
+  if (texture.id == 0) return;
+  const auto w = static_cast<float>(texture.width);
+  const auto h = static_cast<float>(texture.height);
+  // raylib's conventions: a negative width swaps the horizontal texture
+  // coordinates; a negative height moves the top to the bottom edge.
+  const bool flip_x = source.width < 0;
+  if (flip_x) source.width = -source.width;
+  if (source.height < 0) source.y -= source.height;
+  if (dest.width < 0) dest.width = -dest.width;
+  if (dest.height < 0) dest.height = -dest.height;
+
+  const float left = source.x / w, right = (source.x + source.width) / w;
+  const float top = source.y / h, bottom = (source.y + source.height) / h;
+  const float u0 = flip_x ? right : left, u1 = flip_x ? left : right;
+  const float x0 = dest.x, y0 = dest.y, x1 = dest.x + dest.width, y1 = dest.y + dest.height;
+
+  rlSetTexture(texture.id);
+  rlBegin(RL_QUADS);
+  rlColor4ub(tint.r, tint.g, tint.b, tint.a);
+  rlNormal3f(0.0f, 0.0f, 1.0f);
+  rlTexCoord2f(u0, top);
+  rlVertex2f(x0, y0);
+  rlTexCoord2f(u0, bottom);
+  rlVertex2f(x0, y1);
+  rlTexCoord2f(u1, bottom);
+  rlVertex2f(x1, y1);
+  rlTexCoord2f(u1, top);
+  rlVertex2f(x1, y0);
+  rlEnd();
+  rlSetTexture(0);
+}
+
+void rectangle(Rectangle rec, Color color) {
+  const Texture2D shapes = GetShapesTexture();
+  const Rectangle white = GetShapesTextureRectangle();
+  const auto w = static_cast<float>(shapes.width);
+  const auto h = static_cast<float>(shapes.height);
+  const float left = white.x / w, right = (white.x + white.width) / w;
+  const float top = white.y / h, bottom = (white.y + white.height) / h;
+  const float x0 = rec.x, y0 = rec.y, x1 = rec.x + rec.width, y1 = rec.y + rec.height;
+
+  rlSetTexture(shapes.id);
+  rlBegin(RL_QUADS);
+  rlNormal3f(0.0f, 0.0f, 1.0f);
+  rlColor4ub(color.r, color.g, color.b, color.a);
+  rlTexCoord2f(left, top);
+  rlVertex2f(x0, y0);
+  rlTexCoord2f(left, bottom);
+  rlVertex2f(x0, y1);
+  rlTexCoord2f(right, bottom);
+  rlVertex2f(x1, y1);
+  rlTexCoord2f(right, top);
+  rlVertex2f(x1, y0);
+  rlEnd();
+  rlSetTexture(0);
+}
+
+}  // namespace quads

@@ -1,0 +1,21 @@
+// One quad straight into raylib's render batch. raylib's DrawTexturePro and
+// DrawRectanglePro do general work (rotation, origin, by-value arguments)
+// around the same few batch calls; the sprite and rectangle functions, called
+// thousands of times a frame, use these instead. Each gives exactly the
+// vertices, texture coordinates, colour and normal raylib's own call gives,
+// in the same order, so batching, flushing and draw order are unchanged.
+#pragma once
+
+#include <raylib.h>
+
+namespace quads {
+
+// DrawTexturePro(texture, source, dest, {0, 0}, 0, tint): a negative source
+// width or height mirrors, a negative destination size counts as positive.
+void texture(const Texture2D& texture, Rectangle source, Rectangle dest, Color tint);
+
+// DrawRectanglePro(rec, {0, 0}, 0, color), drawn as raylib draws its shapes:
+// a quad over the shapes texture's white rectangle.
+void rectangle(Rectangle rec, Color color);
+
+}  // namespace quads

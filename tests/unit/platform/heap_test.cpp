@@ -1,0 +1,28 @@
+#include "platform/heap.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+TEST(Heap, FreedBlocksStayInTheHeapForReuse) {
+#if defined(__GLIBC__)
+  heap::keep_freed_memory();
+  constexpr std::size_t kBlock = 8u << 20;
+  const std::size_t mapped_before = mallinfo2().hblkhd;
+  void* block = std::malloc(kBlock);
+  ASSERT_NE(block, nullptr);
+  std::memset(block, 1, kBlock);
+  // Taken from the heap rather than mapped on its own...
+  EXPECT_EQ(mallinfo2().hblkhd, mapped_before);
+  std::free(block);
+  // ...and still there, free, once released.
+  EXPECT_GE(mallinfo2().fordblks, kBlock);
+#else
+  GTEST_SKIP() << "the allocator setting is glibc's";
+#endif
+}
