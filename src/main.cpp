@@ -19,7 +19,10 @@ int exit_status(const Status& status) {
 int main(int argc, char** argv) {
   // Printing never fails its caller: once the reader of a pipe has gone
   // (`pomki run game | head`), writes fail quietly instead of ending the game.
+  // Windows has no such signal: there a write to a closed pipe just fails.
+#if defined(SIGPIPE)
   std::signal(SIGPIPE, SIG_IGN);
+#endif
   // A fused executable never looks at its arguments: it is the game.
   if (auto bundle = bundle::Bundle::load_from_current_exe()) return exit_status(session::run_bundle(std::move(*bundle)));
 

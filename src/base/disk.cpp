@@ -1,12 +1,10 @@
 #include "base/disk.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <array>
 
 #include "base/files.hpp"
 #include "base/utf8.hpp"
+#include "platform/fileio.hpp"
 
 namespace fs = std::filesystem;
 
@@ -16,8 +14,8 @@ std::optional<std::string> read_whole(const fs::path& path, std::error_code& ec)
   files::Fd fd = files::Fd::open(path, O_RDONLY, 0, ec);
   if (!fd) return std::nullopt;
   std::string bytes;
-  struct stat st {};
-  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+  bool regular = false;
+  if (const auto n = fileio::size(fd.get(), &regular); regular && n > 0) bytes.reserve(static_cast<size_t>(n));
   std::array<char, 65536> buf;
   while (const size_t n = files::read_some(fd.get(), buf.data(), buf.size(), ec)) bytes.append(buf.data(), n);
   if (ec) return std::nullopt;

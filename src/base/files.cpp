@@ -1,12 +1,11 @@
 #include "base/files.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <string>
 #include <utility>
+
+#include "platform/fileio.hpp"
 
 namespace fs = std::filesystem;
 
@@ -22,33 +21,33 @@ Fd::Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
 
 Fd& Fd::operator=(Fd&& o) noexcept {
   if (this != &o) {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) fileio::close(fd_);
     fd_ = std::exchange(o.fd_, -1);
   }
   return *this;
 }
 
 Fd::~Fd() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) fileio::close(fd_);
 }
 
-Fd Fd::open(const fs::path& path, int flags, mode_t mode, std::error_code& ec) {
+Fd Fd::open(const fs::path& path, int flags, int mode, std::error_code& ec) {
   ec.clear();
-  Fd fd(::open(path.c_str(), flags | O_CLOEXEC, mode));
+  Fd fd(fileio::open(path, flags, mode));
   if (!fd) ec = last_error();
   return fd;
 }
 
 std::error_code Fd::close() {
   const int fd = std::exchange(fd_, -1);
-  if (fd >= 0 && ::close(fd) != 0) return last_error();
+  if (fd >= 0 && fileio::close(fd) != 0) return last_error();
   return {};
 }
 
 size_t read_some(int fd, char* data, size_t size, std::error_code& ec) {
   ec.clear();
   while (true) {
-    const ssize_t n = ::read(fd, data, size);
+    const long long n = fileio::read(fd, data, size);
     if (n >= 0) return static_cast<size_t>(n);
     if (errno == EINTR) continue;
     ec = last_error();
@@ -56,11 +55,11 @@ size_t read_some(int fd, char* data, size_t size, std::error_code& ec) {
   }
 }
 
-size_t pread_full(int fd, char* data, size_t size, off_t offset, std::error_code& ec) {
+size_t pread_full(int fd, char* data, size_t size, std::int64_t offset, std::error_code& ec) {
   ec.clear();
   size_t done = 0;
   while (done < size) {
-    const ssize_t n = ::pread(fd, data + done, size - done, offset + static_cast<off_t>(done));
+    const long long n = fileio::pread(fd, data + done, size - done, offset + static_cast<std::int64_t>(done));
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -76,7 +75,7 @@ bool write_all(int fd, std::string_view bytes, std::error_code& ec) {
   ec.clear();
   while (!bytes.empty()) {
     // Bounded so one call never asks for more than every platform accepts.
-    const ssize_t n = ::write(fd, bytes.data(), std::min<size_t>(bytes.size(), size_t{1} << 30));
+    const long long n = fileio::write(fd, bytes.data(), std::min<size_t>(bytes.size(), size_t{1} << 30));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       // A write that takes nothing would repeat forever.
@@ -117,7 +116,7 @@ Status replace_file(const fs::path& path, std::string_view bytes) {
   };
   if (!write_all(f.get(), bytes, ec)) return fail(ec);
   // On disk before the rename, so a crash cannot leave an empty file in place.
-  if (::fsync(f.get()) != 0) return fail(last_error());
+  if (fileio::sync(f.get()) != 0) return fail(last_error());
   if (std::error_code closed = f.close()) return fail(closed);
 
   fs::rename(tmp, path, ec);

@@ -4,9 +4,8 @@
 // in place. OS failures come back as the error code; callers word them.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -31,8 +30,8 @@ class Fd {
   Fd& operator=(const Fd&) = delete;
   ~Fd();
 
-  // open(2) with close-on-exec added; an empty Fd with the OS error in ec on failure.
-  static Fd open(const std::filesystem::path& path, int flags, mode_t mode, std::error_code& ec);
+  // open(2) with close-on-exec added (binary mode on Windows); an empty Fd with the OS error in ec on failure.
+  static Fd open(const std::filesystem::path& path, int flags, int mode, std::error_code& ec);
 
   explicit operator bool() const { return fd_ >= 0; }
   int get() const { return fd_; }
@@ -48,7 +47,7 @@ class Fd {
 size_t read_some(int fd, char* data, size_t size, std::error_code& ec);
 // Reads up to `size` bytes at `offset`, fewer only at end of file; on failure
 // what arrived so far with ec set.
-size_t pread_full(int fd, char* data, size_t size, off_t offset, std::error_code& ec);
+size_t pread_full(int fd, char* data, size_t size, std::int64_t offset, std::error_code& ec);
 // Writes every byte, however many write(2) calls that takes; false with ec set on failure.
 bool write_all(int fd, std::string_view bytes, std::error_code& ec);
 

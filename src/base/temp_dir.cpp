@@ -5,6 +5,9 @@
 #include <cerrno>
 #include <string>
 #include <utility>
+#if defined(_WIN32)
+#include <random>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -29,6 +32,26 @@ void TempDir::remove() {
   path_.clear();
 }
 
+#if defined(_WIN32)
+// Windows has no mkdtemp: random names until one is new, created by the call
+// that fails when the folder already exists.
+TempDir TempDir::create(const fs::path& parent, std::string_view prefix, std::error_code& ec) {
+  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device seed;
+  std::mt19937 pick(seed());
+  std::uniform_int_distribution<int> index(0, sizeof kChars - 2);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name(prefix);
+    for (int i = 0; i < 6; ++i) name += kChars[index(pick)];
+    fs::path candidate = parent / name;
+    ec.clear();
+    if (fs::create_directory(candidate, ec)) return TempDir(std::move(candidate));
+    if (ec) return {};
+  }
+  ec = std::make_error_code(std::errc::file_exists);
+  return {};
+}
+#else
 TempDir TempDir::create(const fs::path& parent, std::string_view prefix, std::error_code& ec) {
   ec.clear();
   std::string pattern = (parent / (std::string(prefix) + "XXXXXX")).string();
@@ -38,6 +61,7 @@ TempDir TempDir::create(const fs::path& parent, std::string_view prefix, std::er
   }
   return TempDir(fs::path(pattern));
 }
+#endif
 
 TempDir TempDir::create_in_system_temp(std::string_view prefix, std::error_code& ec) {
   const fs::path tmp = fs::temp_directory_path(ec);

@@ -1,4 +1,4 @@
-// A working folder of one's own: made fresh with mkdtemp and removed with
+// A working folder of one's own: made fresh under a name nobody else holds (mkdtemp) and removed with
 // everything in it when its owner goes, whichever way the work ended.
 #pragma once
 

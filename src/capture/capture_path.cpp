@@ -26,7 +26,11 @@ std::string capture_prefix(std::string_view game_id) {
 
 std::string capture_file_name(std::string_view prefix, std::string_view ext, std::time_t utc, unsigned n) {
   std::tm tm{};
+#if defined(_WIN32)
+  gmtime_s(&tm, &utc);
+#else
   gmtime_r(&utc, &tm);
+#endif
   std::string name = fmt::format("{}-{:04}{:02}{:02}-{:02}{:02}{:02}", prefix, tm.tm_year + 1900, tm.tm_mon + 1,
                                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
   if (n > 0) name += fmt::format("-{}", n);

@@ -84,6 +84,15 @@ inline std::int64_t size(int fd, bool* regular = nullptr) {
   return static_cast<std::int64_t>(st.st_size);
 }
 
+// Flushes the file's data to the disk.
+inline int sync(int fd) {
+#if defined(_WIN32)
+  return ::_commit(fd);
+#else
+  return ::fsync(fd);
+#endif
+}
+
 // Sets the permission bits; Windows has no such bits, so there it does nothing.
 inline int chmod(int fd, int mode) {
 #if defined(_WIN32)

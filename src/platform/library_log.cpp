@@ -1,7 +1,9 @@
 #include "platform/library_log.hpp"
 
-#include <alsa/asoundlib.h>
 #include <raylib.h>
+#if POMKI_ALSA
+#include <alsa/asoundlib.h>
+#endif
 
 #include <cstdarg>
 #include <cstdio>
@@ -58,14 +60,18 @@ void on_raylib_log(int level, const char* text, va_list args) {
   if (level == LOG_FATAL) std::exit(EXIT_FAILURE);
 }
 
+#if POMKI_ALSA
 void on_alsa_error(const char*, int, const char*, int, const char*, ...) {}
+#endif
 
 }  // namespace
 
 void install() {
   SetTraceLogLevel(LOG_WARNING);
   SetTraceLogCallback(on_raylib_log);
+#if POMKI_ALSA
   snd_lib_error_set_handler(on_alsa_error);
+#endif
 }
 
 Capture::Capture() {

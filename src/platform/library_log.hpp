@@ -1,7 +1,7 @@
 // The console output of the libraries under the engine. raylib's
 // informational lines are dropped; its warnings and errors become tagged
 // engine lines, or are collected by a Capture so that the engine can fold
-// them into its own message. ALSA's own error printing is silenced: when
+// them into its own message. ALSA's own error printing (Linux) is silenced: when
 // sound fails, the engine says so in one line.
 #pragma once
 

@@ -3,10 +3,6 @@
 // against what remains before memory is committed for it.
 #include "project/bundle.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -19,6 +15,7 @@
 #include "base/files.hpp"
 #include "base/utf8.hpp"
 #include "platform/exe_path.hpp"
+#include "platform/fileio.hpp"
 #include "project/vfs.hpp"
 
 namespace bundle {
@@ -87,8 +84,8 @@ class MemorySource final : public Source {
 class FileSource final : public Source {
  public:
   explicit FileSource(int fd) : fd_(fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) size_ = static_cast<uint64_t>(st.st_size);
+    bool regular = false;
+    if (const int64_t n = fileio::size(fd, &regular); n >= 0 && regular) size_ = static_cast<uint64_t>(n);
   }
 
   Status take(uint64_t n, std::string& out) override {
@@ -325,14 +322,14 @@ std::optional<Bundle> Bundle::load_fused(const fs::path& exe) {
   std::error_code ec;
   files::Fd fd = files::Fd::open(exe, O_RDONLY, 0, ec);
   if (!fd) return std::nullopt;
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || st.st_size < 0) return std::nullopt;
-  const uint64_t file_size = static_cast<uint64_t>(st.st_size);
+  const int64_t size = fileio::size(fd.get());
+  if (size < 0) return std::nullopt;
+  const uint64_t file_size = static_cast<uint64_t>(size);
   if (file_size < bundle::TRAILER_SIZE) return std::nullopt;
 
   std::array<char, bundle::TRAILER_SIZE> trailer{};
   size_t got = files::pread_full(fd.get(), trailer.data(), trailer.size(),
-                                 static_cast<off_t>(file_size - bundle::TRAILER_SIZE), ec);
+                                 static_cast<int64_t>(file_size - bundle::TRAILER_SIZE), ec);
   if (ec || got != trailer.size()) return std::nullopt;
   const std::string_view view(trailer.data(), trailer.size());
   if (view.substr(8) != bundle::TRAILER_MAGIC) return std::nullopt;
@@ -342,7 +339,7 @@ std::optional<Bundle> Bundle::load_fused(const fs::path& exe) {
 
   std::string bytes(static_cast<size_t>(len), '\0');
   const uint64_t offset = file_size - bundle::TRAILER_SIZE - len;
-  got = files::pread_full(fd.get(), bytes.data(), bytes.size(), static_cast<off_t>(offset), ec);
+  got = files::pread_full(fd.get(), bytes.data(), bytes.size(), static_cast<int64_t>(offset), ec);
   if (ec || got != bytes.size()) return std::nullopt;
   auto parsed = deserialize(bytes);
   if (!parsed) return std::nullopt;
@@ -356,12 +353,12 @@ Status Bundle::fuse(const fs::path& runtime, const fs::path& output) const {
   // A fresh file rather than rewriting the old one in place: a running copy of
   // the output ("text file busy"), a read-only old output, or the runtime
   // itself being the output all still work.
-  if (::unlink(output.c_str()) != 0 && errno != ENOENT && errno != EISDIR) return os_error(files::last_error());
+  if (fileio::unlink(output) != 0 && errno != ENOENT && errno != EISDIR) return os_error(files::last_error());
   files::Fd out = files::Fd::open(output, O_WRONLY | O_CREAT | O_EXCL, 0755, ec);
   if (!out) return os_error(ec);
 
   const auto fail = [&](Error e) -> Status {
-    ::unlink(output.c_str());
+    fileio::unlink(output);
     return e;
   };
   std::vector<char> buf(size_t{1} << 20);
@@ -369,16 +366,16 @@ Status Bundle::fuse(const fs::path& runtime, const fs::path& output) const {
     if (!files::write_all(out.get(), std::string_view(buf.data(), n), ec)) return fail(os_error(ec));
   if (ec) return fail(os_error(ec));
 
-  struct stat before {};
-  if (::fstat(out.get(), &before) != 0) return fail(os_error(files::last_error()));
+  const int64_t before = fileio::size(out.get());
+  if (before < 0) return fail(os_error(files::last_error()));
   if (Status s = serialize(out.get()); !s) return fail(s.error());
-  struct stat after {};
-  if (::fstat(out.get(), &after) != 0) return fail(os_error(files::last_error()));
+  const int64_t after = fileio::size(out.get());
+  if (after < 0) return fail(os_error(files::last_error()));
   std::string trailer;
-  put_u64(trailer, static_cast<uint64_t>(after.st_size - before.st_size));
+  put_u64(trailer, static_cast<uint64_t>(after - before));
   trailer.append(bundle::TRAILER_MAGIC);
   if (!files::write_all(out.get(), trailer, ec)) return fail(os_error(ec));
-  if (::fchmod(out.get(), 0755) != 0) return fail(os_error(files::last_error()));
+  if (fileio::chmod(out.get(), 0755) != 0) return fail(os_error(files::last_error()));
   if (std::error_code closed = out.close()) return fail(os_error(closed));
   return {};
 }

@@ -8,6 +8,9 @@
 #include "base/disk.hpp"
 #include "base/files.hpp"
 #include "platform/user_dirs.hpp"
+#if defined(__EMSCRIPTEN__)
+#include "platform/web_storage.hpp"
+#endif
 
 #if !defined(_WIN32)
 #include <unistd.h>
@@ -69,7 +72,14 @@ Status write_game_file(const game_id::GameId& id, std::string_view name, std::st
   std::error_code ec;
   fs::create_directories(*dir, ec);
   if (ec) return files::path_error("creating directory", *dir, ec);
-  return files::replace_file(*dir / name, bytes);
+  const fs::path path = *dir / name;
+  if (Status s = files::replace_file(path, bytes); !s) return s;
+#if defined(__EMSCRIPTEN__)
+  // The browser forgets the data folder on reload; local storage keeps it.
+  return web_storage::keep(path, bytes);
+#else
+  return {};
+#endif
 }
 
 Result<std::optional<std::string>> read_save(const game_id::GameId& id) { return read_game_file(id, kSaveFile); }
@@ -83,6 +93,9 @@ Status clear_save(const game_id::GameId& id) {
   std::error_code ec;
   fs::remove(path, ec);
   if (ec && ec != std::errc::no_such_file_or_directory) return files::path_error("deleting", path, ec);
+#if defined(__EMSCRIPTEN__)
+  web_storage::forget(path);
+#endif
   return {};
 }
 

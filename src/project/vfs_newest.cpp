@@ -10,7 +10,7 @@
 #include "base/utf8.hpp"
 #include "project/vfs.hpp"
 
-#if defined(_WIN32)
+#if defined(_WIN32) || defined(__EMSCRIPTEN__)
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,9 +30,10 @@ namespace vfs {
 
 namespace fs = std::filesystem;
 
-#if defined(_WIN32)
+#if defined(_WIN32) || defined(__EMSCRIPTEN__)
 
-// No descriptor-relative calls here: the plain walk, one path per file.
+// No descriptor-relative calls here (and in the browser no clock conversion
+// of its C++ library): the plain walk, one path per file.
 MTime newest_lua_mtime(const fs::path& root) {
   std::vector<std::pair<std::string, fs::path>> files;
   for_each_lua_file(root, files);

@@ -4,7 +4,6 @@
 #include <fmt/format.h>
 #include <raylib.h>
 #include <rlgl.h>
-#include <GL/gl.h>
 
 #include <lua.hpp>
 
@@ -18,6 +17,7 @@
 #include "export/icon.hpp"
 #include "gfx/font.hpp"
 #include "gfx/font_lua.hpp"
+#include "gfx/gl_limits.hpp"
 #include "gfx/shader_lua.hpp"
 #include "gfx/sprites.hpp"
 #include "input/input_lua.hpp"
@@ -66,8 +66,7 @@ Result<gpu::RenderTarget> create_render_target(render::PixelSize px) {
   library_log::Capture capture;  // raylib's reasons go into the one message
   gpu::RenderTarget target(LoadRenderTexture(px.w, px.h));
   if (target && target->texture.id != 0 && rlFramebufferComplete(target->id)) return target;
-  GLint largest = 0;
-  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+  const int largest = gl_limits::max_texture_size();
   std::string why = capture.joined();
   if (largest > 0 && (px.w > largest || px.h > largest))
     why = fmt::format("the graphics driver allows at most {} pixels on a side", largest);
