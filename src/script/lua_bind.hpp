@@ -447,11 +447,10 @@ constexpr bool direct_callable<F, std::tuple<A...>> =
     ((!std::is_same_v<A, lua_State*> && requires { Convert<A>::lua_type; }) && ...);
 
 template <class F, class... A, std::size_t... I>
-int call_direct(lua_State* L, F& f, std::tuple<A...>*, std::index_sequence<I...>) {
+int call_direct(lua_State* L, Callback* cb, F& f, std::tuple<A...>*, std::index_sequence<I...>) {
   // The declared types first, as checked_trampoline does; a mismatch takes
   // the general check, which raises it.
   if (!((lua_type(L, static_cast<int>(I) + 1) == lua_type_code<A>()) && ...)) check_declared_types(L);
-  auto* cb = static_cast<Callback*>(lua_touserdata(L, lua_upvalueindex(1)));
   if (!cb->alive) raise(L, kDestructedCallback);
   std::string failure;
   try {
@@ -474,10 +473,10 @@ int call_direct(lua_State* L, F& f, std::tuple<A...>*, std::index_sequence<I...>
 // The C function of a direct copy of F (upvalues: the callback, the checks).
 template <class F>
 int direct_entry(lua_State* L) {
-  auto* cb = static_cast<unsigned char*>(lua_touserdata(L, lua_upvalueindex(1)));
-  F& f = *std::launder(reinterpret_cast<F*>(cb + kDirectOffset));
+  auto* cb = static_cast<Callback*>(lua_touserdata(L, lua_upvalueindex(1)));
+  F& f = *std::launder(reinterpret_cast<F*>(reinterpret_cast<unsigned char*>(cb) + kDirectOffset));
   using Args = typename SignatureOf<F>::Args;
-  return call_direct(L, f, static_cast<Args*>(nullptr), std::make_index_sequence<std::tuple_size_v<Args>>{});
+  return call_direct(L, cb, f, static_cast<Args*>(nullptr), std::make_index_sequence<std::tuple_size_v<Args>>{});
 }
 
 template <class F>
@@ -506,6 +505,19 @@ void push_function(lua_State* L, std::string name, F f) {
   push_raw_function(L, detail::to_raw(std::move(name), std::move(f)));
 }
 
+// The same for a function whose Lua types are the ones its parameters
+// declare: once checked by push_checked, it calls a copy of f directly
+// (when f is a plain value; otherwise it is pushed as push_function does).
+template <class F>
+void push_declared_function(lua_State* L, std::string name, F f) {
+  if constexpr (detail::direct_callable<F>) {
+    void* copy = detail::push_callback(L, detail::to_raw(std::move(name), f), detail::direct_entry<F>, sizeof(F));
+    new (copy) F(f);
+  } else {
+    push_function(L, std::move(name), std::move(f));
+  }
+}
+
 // Functions that live until the scope ends. Every function pushed through
 // a Scope is invalidated by end() or the destructor: later calls raise
 // kDestructedCallback, and what the callable captured is released.
@@ -527,13 +539,8 @@ class Scope {
   // declare: once checked by push_checked, it calls a copy of f directly.
   template <class F>
   void push_declared(std::string name, F f) {
-    if constexpr (detail::direct_callable<F>) {
-      void* copy = detail::push_callback(L_, detail::to_raw(std::move(name), f), detail::direct_entry<F>, sizeof(F));
-      new (copy) F(f);
-      keep_top();
-    } else {
-      push_function(std::move(name), std::move(f));
-    }
+    push_declared_function(L_, std::move(name), std::move(f));
+    keep_top();
   }
 
   // Invalidates every function created in the scope. Idempotent.
