@@ -314,8 +314,7 @@ struct Callback {
   bool alive = true;
   lua_CFunction direct = nullptr;
 };
-inline constexpr std::size_t kDirectOffset =
-    (sizeof(Callback) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+inline constexpr std::size_t kDirectOffset = (sizeof(Callback) + alignof(void*) - 1) / alignof(void*) * alignof(void*);
 
 // Pushes the function calling fn, with `extra` bytes after its callback for
 // the direct copy; returns where they start.
@@ -443,7 +442,9 @@ template <class F, class Args = typename SignatureOf<F>::Args>
 constexpr bool direct_callable = false;
 template <class F, class... A>
 constexpr bool direct_callable<F, std::tuple<A...>> =
-    std::is_trivially_copyable_v<F> && std::is_trivially_destructible_v<F> && alignof(F) <= alignof(std::max_align_t) &&
+    std::is_trivially_copyable_v<F> && std::is_trivially_destructible_v<F> &&
+    alignof(F) <= alignof(void*) &&  // what Lua aligns a userdata to at least
+
     ((!std::is_same_v<A, lua_State*> && requires { Convert<A>::lua_type; }) && ...);
 
 template <class F, class... A, std::size_t... I>
