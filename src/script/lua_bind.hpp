@@ -444,7 +444,6 @@ template <class F, class... A>
 constexpr bool direct_callable<F, std::tuple<A...>> =
     std::is_trivially_copyable_v<F> && std::is_trivially_destructible_v<F> &&
     alignof(F) <= alignof(void*) &&  // what Lua aligns a userdata to at least
-
     ((!std::is_same_v<A, lua_State*> && requires { Convert<A>::lua_type; }) && ...);
 
 template <class F, class... A, std::size_t... I>
