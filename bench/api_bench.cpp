@@ -2,6 +2,8 @@
 // wrapped functions and calling _draw, and one wrapped call.
 #include <benchmark/benchmark.h>
 
+#include <optional>
+
 #include "script/api.hpp"
 #include "script/assets.hpp"
 #include "script/lua_bind.hpp"
@@ -53,7 +55,15 @@ void WrappedCallFiveArguments(benchmark::State& state) {
   (void)api::set_function(L.get(), "gfx", "spr_ex", [](std::int32_t i, float x, float y, bool fx, bool fy) {
     benchmark::DoNotOptimize(i + x + y + fx + fy);
   });
-  const bool bare = state.range(0) != 0;
+  const bool bare = state.range(0) == 1;
+  // Bound in a scope, as the draw scope binds it.
+  std::optional<api::Scope> scope;
+  if (state.range(0) == 2) {
+    scope.emplace(L.get());
+    (void)scope->bind("gfx", "spr_ex", [](std::int32_t i, float x, float y, bool fx, bool fy) {
+      benchmark::DoNotOptimize(i + x + y + fx + fy);
+    });
+  }
   (void)lua::load(L.get(),
                   bare ? "local f = math.type for i = 1, 1000 do f(1 + i % 8, i % 300, i % 160, i % 2 == 0, i % 3 == 0) end"
                        : "local f = gfx.spr_ex for i = 1, 1000 do f(1 + i % 8, i % 300, i % 160, i % 2 == 0, i % 3 == 0) end",
@@ -64,9 +74,9 @@ void WrappedCallFiveArguments(benchmark::State& state) {
     benchmark::DoNotOptimize(lua::pcall(L.get(), 0, 0));
   }
   state.SetItemsProcessed(state.iterations() * 1000);
-  state.SetLabel(bare ? "bare library function" : "wrapped engine function");
+  state.SetLabel(bare ? "bare library function" : scope ? "scoped engine function" : "wrapped engine function");
 }
-BENCHMARK(WrappedCallFiveArguments)->Arg(1)->Arg(0);
+BENCHMARK(WrappedCallFiveArguments)->Arg(1)->Arg(0)->Arg(2);
 
 }  // namespace
 

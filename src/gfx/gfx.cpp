@@ -44,9 +44,11 @@ void rect(float x, float y, float w, float h, std::int32_t color) {
   }
 }
 
-void rect_fill(float x, float y, float w, float h, std::int32_t color) {
+void rect_fill(float x, float y, float w, float h, std::int32_t color) { rect_fill(quads::shapes(), x, y, w, h, color); }
+
+void rect_fill(const quads::Shapes& shapes, float x, float y, float w, float h, std::int32_t color) {
   // DrawRectangle's own conversion: whole pixels handed on as floats.
-  quads::rectangle(Rectangle{round_pos(x), round_pos(y), round_pos(w), round_pos(h)}, palette::color(color));
+  quads::rectangle(shapes, Rectangle{round_pos(x), round_pos(y), round_pos(w), round_pos(h)}, palette::color(color));
 }
 
 void circ(float x, float y, float r, std::int32_t color) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "gfx/quads.hpp"
 #include "gfx/sprites.hpp"
 
 namespace gfx {
@@ -29,6 +30,8 @@ void clear(const Context& ctx, std::int32_t color);
 void text(const Context& ctx, const std::string& s, float x, float y, std::int32_t color);
 void rect(float x, float y, float w, float h, std::int32_t color);
 void rect_fill(float x, float y, float w, float h, std::int32_t color);
+// The same with raylib's shapes texture looked up beforehand (quads::shapes), as the draw scope does.
+void rect_fill(const quads::Shapes& shapes, float x, float y, float w, float h, std::int32_t color);
 // The centre is rounded, the radius is used as given.
 void circ(float x, float y, float r, std::int32_t color);
 void circ_fill(float x, float y, float r, std::int32_t color);

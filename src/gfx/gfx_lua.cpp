@@ -13,7 +13,10 @@ Status bind_draw_functions(api::Scope& scope, const Context& ctx) {
   bind("clear", [ctx](I color) { clear(ctx, color); });
   bind("text", [ctx](std::string t, float x, float y, I color) { text(ctx, t, x, y, color); });
   bind("rect", [](float x, float y, float w, float h, I color) { rect(x, y, w, h, color); });
-  bind("rect_fill", [](float x, float y, float w, float h, I color) { rect_fill(x, y, w, h, color); });
+  // Nothing a draw callback does changes raylib's shapes texture: it is looked up once.
+  const quads::Shapes shapes = quads::shapes();
+  bind("rect_fill",
+       [shapes](float x, float y, float w, float h, I color) { rect_fill(shapes, x, y, w, h, color); });
   bind("circ", [](float x, float y, float r, I color) { circ(x, y, r, color); });
   bind("circ_fill", [](float x, float y, float r, I color) { circ_fill(x, y, r, color); });
   bind("line", [](float x1, float y1, float x2, float y2, I color) { line(x1, y1, x2, y2, color); });

@@ -37,16 +37,21 @@ void texture(const Texture2D& texture, Rectangle source, Rectangle dest, Color t
   rlSetTexture(0);
 }
 
-void rectangle(Rectangle rec, Color color) {
-  const Texture2D shapes = GetShapesTexture();
+Shapes shapes() {
+  const Texture2D texture = GetShapesTexture();
   const Rectangle white = GetShapesTextureRectangle();
-  const auto w = static_cast<float>(shapes.width);
-  const auto h = static_cast<float>(shapes.height);
-  const float left = white.x / w, right = (white.x + white.width) / w;
-  const float top = white.y / h, bottom = (white.y + white.height) / h;
+  const auto w = static_cast<float>(texture.width);
+  const auto h = static_cast<float>(texture.height);
+  return Shapes{texture.id, white.x / w, (white.x + white.width) / w, white.y / h, (white.y + white.height) / h};
+}
+
+void rectangle(Rectangle rec, Color color) { rectangle(shapes(), rec, color); }
+
+void rectangle(const Shapes& shapes, Rectangle rec, Color color) {
+  const float left = shapes.left, right = shapes.right, top = shapes.top, bottom = shapes.bottom;
   const float x0 = rec.x, y0 = rec.y, x1 = rec.x + rec.width, y1 = rec.y + rec.height;
 
-  rlSetTexture(shapes.id);
+  rlSetTexture(shapes.texture_id);
   rlBegin(RL_QUADS);
   rlNormal3f(0.0f, 0.0f, 1.0f);
   rlColor4ub(color.r, color.g, color.b, color.a);

@@ -14,8 +14,19 @@ namespace quads {
 // width or height mirrors, a negative destination size counts as positive.
 void texture(const Texture2D& texture, Rectangle source, Rectangle dest, Color tint);
 
+// What raylib draws its shapes with: the shapes texture and the texture
+// coordinates of its white rectangle.
+struct Shapes {
+  unsigned int texture_id = 0;
+  float left = 0, right = 0, top = 0, bottom = 0;
+};
+// raylib's current shapes texture, as GetShapesTexture and GetShapesTextureRectangle give it.
+Shapes shapes();
+
 // DrawRectanglePro(rec, {0, 0}, 0, color), drawn as raylib draws its shapes:
 // a quad over the shapes texture's white rectangle.
 void rectangle(Rectangle rec, Color color);
+// The same with the shapes texture looked up beforehand (a draw scope does it once).
+void rectangle(const Shapes& shapes, Rectangle rec, Color color);
 
 }  // namespace quads

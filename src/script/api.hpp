@@ -106,10 +106,14 @@ Status set_function(lua_State* L, const char* table, const char* field,
                     std::initializer_list<std::string_view> types, F f) {
   return set_function(L, table, field, detail::types_of(types), std::move(f));
 }
-// The same with the types declared by f's parameters.
+// The same with the types declared by f's parameters, checked and called
+// in one step under the built-in factory (see Scope::bind).
 template <class F>
 Status set_function(lua_State* L, const char* table, const char* field, F f) {
-  return set_function(L, table, field, detail::declared_types<F>(), std::move(f));
+  std::string name = std::string(table) + "." + field;
+  lua::push_declared_function(L, name, std::move(f));
+  if (auto s = wrap(L, name, detail::declared_types<F>()); !s) return s;
+  return store_in_global_table(L, table, field);
 }
 
 // One update or draw scope. Functions bound in it are invalid once it ends.
@@ -128,10 +132,15 @@ class Scope {
   Status bind(const char* table, const char* field, std::initializer_list<std::string_view> types, F f) {
     return bind(table, field, detail::types_of(types), std::move(f));
   }
-  // The same with the types declared by f's parameters.
+  // The same with the types declared by f's parameters. Under the built-in
+  // factory such a function checks and converts its arguments and calls f
+  // in one step, with the same texts as the general way.
   template <class F>
   Status bind(const char* table, const char* field, F f) {
-    return bind(table, field, detail::declared_types<F>(), std::move(f));
+    if (failure_) return *failure_;
+    std::string name = std::string(table) + "." + field;
+    inner_.push_declared(name, std::move(f));
+    return finish_bind(table, field, name, detail::declared_types<F>());
   }
 
   // Calls fn (a function reference) with dt. Returns the first failed bind

@@ -20,10 +20,7 @@ struct EngineError {
   std::optional<std::string> traceback;
 };
 
-struct Callback {
-  RawFunction fn;
-  bool alive = true;
-};
+using detail::Callback;
 
 template <class T>
 int destroy(lua_State* L) {
@@ -135,7 +132,9 @@ int type_code(lua_State* L, int idx) {
   std::terminate();  // lua_error never returns
 }
 
-void check_types(lua_State* L) {
+}  // namespace
+
+void detail::check_declared_types(lua_State* L) {
   auto* c = static_cast<Checks*>(lua_touserdata(L, lua_upvalueindex(2)));
   const signed char* codes = c->codes();
   for (int i = 0; i < c->count; ++i) {
@@ -144,6 +143,14 @@ void check_types(lua_State* L) {
     if (got != codes[i]) raise_mismatch(L, c, i + 1, got);
   }
 }
+
+std::string_view detail::checked_name(lua_State* L) {
+  return static_cast<Checks*>(lua_touserdata(L, lua_upvalueindex(2)))->name();
+}
+
+namespace {
+
+void check_types(lua_State* L) { detail::check_declared_types(L); }
 
 // Upvalues: the callback of a trampoline, the checks.
 int checked_trampoline(lua_State* L) {
@@ -160,9 +167,11 @@ int checked_call(lua_State* L) {
   return lua_gettop(L);
 }
 
-void push_callback(lua_State* L, RawFunction fn) {
-  void* mem = lua_newuserdatauv(L, sizeof(Callback), 0);
-  new (mem) Callback{std::move(fn), true};
+}  // namespace
+
+void* detail::push_callback(lua_State* L, RawFunction fn, lua_CFunction direct, std::size_t extra) {
+  auto* mem = static_cast<unsigned char*>(lua_newuserdatauv(L, extra ? kDirectOffset + extra : sizeof(Callback), 0));
+  new (mem) Callback{std::move(fn), true, direct};
   // Found by address rather than by name: thousands are made per second.
   if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kCallbackMeta) != LUA_TTABLE) {
     lua_pop(L, 1);
@@ -178,7 +187,12 @@ void push_callback(lua_State* L, RawFunction fn) {
   }
   lua_setmetatable(L, -2);
   lua_pushcclosure(L, trampoline, 1);
+  return mem + kDirectOffset;
 }
+
+namespace {
+
+void push_callback(lua_State* L, RawFunction fn) { detail::push_callback(L, std::move(fn), nullptr, 0); }
 
 // The number at idx (a number or a numeric string), integer or float.
 struct Numeric {
@@ -400,7 +414,8 @@ bool push_checked(lua_State* L, std::string_view name, std::span<const std::stri
   if (lua_tocfunction(L, fn) == trampoline) {
     lua_getupvalue(L, fn, 1);  // the callback: a Scope's end() reaches the checked function too
     lua_insert(L, -2);
-    lua_pushcclosure(L, checked_trampoline, 2);
+    const lua_CFunction direct = static_cast<Callback*>(lua_touserdata(L, -2))->direct;
+    lua_pushcclosure(L, direct ? direct : checked_trampoline, 2);
   } else {
     lua_pushvalue(L, fn);
     lua_insert(L, -2);
@@ -412,6 +427,10 @@ bool push_checked(lua_State* L, std::string_view name, std::span<const std::stri
 
 void Scope::push_raw(RawFunction fn) {
   push_callback(L_, std::move(fn));
+  keep_top();
+}
+
+void Scope::keep_top() {
   if (!callbacks_.valid()) {
     lua_createtable(L_, 16, 0);
     callbacks_ = Ref::pop(L_);

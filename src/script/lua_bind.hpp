@@ -35,10 +35,12 @@
 
 #include <cmath>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -301,6 +303,30 @@ using RawFunction = std::function<int(lua_State*)>;
 // Pushes a Lua function calling fn.
 void push_raw_function(lua_State* L, RawFunction fn);
 
+namespace detail {
+
+// The userdata behind every engine function. A callable whose parameters
+// declare its Lua types may also keep a plain copy of itself right after it
+// (`direct` set): push_checked then makes a function that checks and calls
+// that copy without going through `fn`.
+struct Callback {
+  RawFunction fn;
+  bool alive = true;
+  lua_CFunction direct = nullptr;
+};
+inline constexpr std::size_t kDirectOffset = (sizeof(Callback) + alignof(void*) - 1) / alignof(void*) * alignof(void*);
+
+// Pushes the function calling fn, with `extra` bytes after its callback for
+// the direct copy; returns where they start.
+void* push_callback(lua_State* L, RawFunction fn, lua_CFunction direct, std::size_t extra);
+
+// The general checks of a checked function (upvalue 2), which raise the
+// first mismatch; and the function's name for conversion errors.
+void check_declared_types(lua_State* L);
+std::string_view checked_name(lua_State* L);
+
+}  // namespace detail
+
 // "bad argument #{pos} to '{fname}' ({expected} expected, got {got})": a
 // parameter whose Lua type is not the declared one.
 std::string type_mismatch_text(int pos, std::string_view fname, std::string_view expected, std::string_view got);
@@ -402,6 +428,57 @@ int invoke(lua_State* L, const std::string& name, F& f, std::index_sequence<I...
   }
 }
 
+// The declared Lua type code of a parameter type.
+template <class T>
+constexpr int lua_type_code() {
+  if constexpr (Convert<T>::lua_type == "number") return LUA_TNUMBER;
+  else if constexpr (Convert<T>::lua_type == "boolean") return LUA_TBOOLEAN;
+  else return LUA_TSTRING;
+}
+
+// A function that can be called straight from Lua: a plain value whose
+// parameters all declare a Lua type (no lua_State*, no optionals).
+template <class F, class Args = typename SignatureOf<F>::Args>
+constexpr bool direct_callable = false;
+template <class F, class... A>
+constexpr bool direct_callable<F, std::tuple<A...>> =
+    std::is_trivially_copyable_v<F> && std::is_trivially_destructible_v<F> &&
+    alignof(F) <= alignof(void*) &&  // what Lua aligns a userdata to at least
+    ((!std::is_same_v<A, lua_State*> && requires { Convert<A>::lua_type; }) && ...);
+
+template <class F, class... A, std::size_t... I>
+int call_direct(lua_State* L, Callback* cb, F& f, std::tuple<A...>*, std::index_sequence<I...>) {
+  // The declared types first, as checked_trampoline does; a mismatch takes
+  // the general check, which raises it.
+  if (!((lua_type(L, static_cast<int>(I) + 1) == lua_type_code<A>()) && ...)) check_declared_types(L);
+  if (!cb->alive) raise(L, kDestructedCallback);
+  std::string failure;
+  try {
+    // Left to right, each argument as check<T> converts it.
+    std::tuple<A...> args{[&]() -> A {
+      if constexpr (requires(A v) { Convert<A>::quick(L, 1, v); }) {
+        A v;
+        if (Convert<A>::quick(L, static_cast<int>(I) + 1, v)) return v;
+      }
+      return check<A>(L, static_cast<int>(I) + 1, checked_name(L));
+    }()...};
+    using R = decltype(f(std::move(std::get<I>(args))...));
+    return call_and_push<R>(L, [&] { return f(std::move(std::get<I>(args))...); });
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  raise(L, failure);
+}
+
+// The C function of a direct copy of F (upvalues: the callback, the checks).
+template <class F>
+int direct_entry(lua_State* L) {
+  auto* cb = static_cast<Callback*>(lua_touserdata(L, lua_upvalueindex(1)));
+  F& f = *std::launder(reinterpret_cast<F*>(reinterpret_cast<unsigned char*>(cb) + kDirectOffset));
+  using Args = typename SignatureOf<F>::Args;
+  return call_direct(L, cb, f, static_cast<Args*>(nullptr), std::make_index_sequence<std::tuple_size_v<Args>>{});
+}
+
 template <class F>
 RawFunction to_raw(std::string name, F f) {
   using Args = typename SignatureOf<F>::Args;
@@ -428,6 +505,19 @@ void push_function(lua_State* L, std::string name, F f) {
   push_raw_function(L, detail::to_raw(std::move(name), std::move(f)));
 }
 
+// The same for a function whose Lua types are the ones its parameters
+// declare: once checked by push_checked, it calls a copy of f directly
+// (when f is a plain value; otherwise it is pushed as push_function does).
+template <class F>
+void push_declared_function(lua_State* L, std::string name, F f) {
+  if constexpr (detail::direct_callable<F>) {
+    void* copy = detail::push_callback(L, detail::to_raw(std::move(name), f), detail::direct_entry<F>, sizeof(F));
+    new (copy) F(f);
+  } else {
+    push_function(L, std::move(name), std::move(f));
+  }
+}
+
 // Functions that live until the scope ends. Every function pushed through
 // a Scope is invalidated by end() or the destructor: later calls raise
 // kDestructedCallback, and what the callable captured is released.
@@ -445,11 +535,19 @@ class Scope {
     push_raw(detail::to_raw(std::move(name), std::move(f)));
   }
   void push_raw(RawFunction fn);
+  // The same for a function whose Lua types are the ones its parameters
+  // declare: once checked by push_checked, it calls a copy of f directly.
+  template <class F>
+  void push_declared(std::string name, F f) {
+    push_declared_function(L_, std::move(name), std::move(f));
+    keep_top();
+  }
 
   // Invalidates every function created in the scope. Idempotent.
   void end();
 
  private:
+  void keep_top();  // records the function on top for end()
   lua_State* L_;
   Ref callbacks_;   // a table of the callback userdata, kept alive until end()
   int count_ = 0;   // how many it holds

@@ -1,6 +1,13 @@
 #include "script/api.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "support/lua_fixture.hpp"
 
@@ -271,6 +278,93 @@ TEST_F(LuaTest, ADeadFunctionChecksItsArgumentsFirst) {
   EXPECT_THAT(fails("gfx.gone()"),
               StartsWith("runtime error: [string \"t\"]:1: bad argument #1 to 'gfx.gone' (number expected, got nil)"));
   EXPECT_THAT(fails("gfx.gone(1)"), StartsWith("a destructed callback or destructed userdata method was called\n"));
+}
+
+}  // namespace
+
+namespace {
+
+// A scoped function whose parameters declare its types, bound under the
+// built-in factory (checked and called in one step) and under a script's
+// factory that hands every call on to it (the general way): both must raise
+// the same texts at the same places, convert the same values and return the
+// same results, before and after their scope ends.
+class DirectCalls : public LuaTest {
+ protected:
+  void SetUp() override {
+    LuaTest::SetUp();
+    ok("builtin = _pomki_wrap\n"
+       "scripted = function(...) return builtin(...) end");
+  }
+  // Binds gfx.f in a scope under the given factory, runs each case in it,
+  // then each late case once the scope has ended: their outcomes and calls.
+  std::vector<std::string> outcomes(const char* factory, const std::vector<std::string>& cases,
+                                    const std::vector<std::string>& late) {
+    ok(std::string("_pomki_wrap = ") + factory);
+    std::vector<std::string> out;
+    std::string* seen = &calls_;
+    {
+      api::Scope scope(L);
+      EXPECT_TRUE(scope.bind("gfx", "f", [seen](std::int32_t i, float x, std::string s, bool b, std::uint8_t u) {
+        if (i == 99) throw std::runtime_error("ninety-nine");
+        *seen += fmt::format("{} {} {} {} {};", i, x, s, b, u);
+        return i + x;
+      }));
+      ok("kept = gfx.f");
+      for (const std::string& c : cases) out.push_back(outcome(c));
+    }
+    for (const std::string& c : late) out.push_back(outcome(c));
+    out.push_back(std::exchange(calls_, {}));
+    ok("_pomki_wrap = builtin");
+    return out;
+  }
+  std::string outcome(const std::string& code) {
+    std::string e = fails("result = nil local pad = 0\n" + code);
+    if (!e.empty()) return "error: " + e.substr(0, e.find("\nstack traceback:"));
+    return "returned " + eval("tostring(result)");
+  }
+  std::string calls_;
+};
+
+TEST_F(DirectCalls, RaiseConvertAndReturnAsTheGeneralWay) {
+  const std::vector<std::string> cases = {
+      "result = kept(1, 2.5, 'a', true, 3)",
+      "result = kept(1, 2, 'a', false, 3, 'extra', {})",
+      "kept()",
+      "kept(1, 2)",
+      "kept('1', 2, 'a', true, 3)",
+      "kept(1, 2, 12, true, 3)",
+      "kept(1, 2, 'a', nil, 3)",
+      "kept(1, 2, 'a', true)",
+      "result = kept(-7.9, 1e300, 'a', true, 255.5)",
+      "kept(2^40, 0, 'a', true, 0)",
+      "kept(1, 0, 'a', true, 256)",
+      "kept(1, 0, 'a', true, -1)",
+      "kept(0/0, 0, 'a', true, 1)",
+      "result = kept(1, 0/0, 'a\\0b', true, 1)",
+      "kept(99, 0, 'a', true, 1)",
+      "result = select(2, pcall(kept, 99, 0, 'a', true, 1))",
+      "error(select(2, pcall(kept, 'x')), 0)",
+      "local function g()\n  local x = kept(1, 2, 'a')\n  return x\nend\ng()",
+      "coroutine.wrap(function()\n  kept(1, 2, 'a', true, 'no number')\nend)()",
+  };
+  const std::vector<std::string> late = {"kept(1, 2, 'a', true, 3)", "kept(1)", "kept(2^40, 0, 'a', true, 0)"};
+  const std::vector<std::string> direct = outcomes("builtin", cases, late);
+  const std::vector<std::string> general = outcomes("scripted", cases, late);
+  ASSERT_EQ(direct.size(), general.size());
+  for (std::size_t i = 0; i < direct.size(); ++i) {
+    const std::string& c = i < cases.size() ? cases[i] : i < cases.size() + late.size() ? late[i - cases.size()] : "calls";
+    EXPECT_EQ(direct[i], general[i]) << c;
+  }
+  EXPECT_EQ(direct[0], "returned 3.5");
+  EXPECT_EQ(direct[4],
+            "error: runtime error: [string \"t\"]:2: bad argument #1 to 'gfx.f' (number expected, got string)");
+  EXPECT_EQ(direct[9],
+            "error: bad argument #1 to `gfx.f`: error converting Lua number to i32 (out of range)");
+  EXPECT_EQ(direct[14], "error: ninety-nine");
+  EXPECT_EQ(direct[cases.size() + 1],
+            "error: runtime error: [string \"t\"]:2: bad argument #2 to 'gfx.f' (number expected, got nil)");
+  EXPECT_EQ(direct[cases.size() + 2], "error: a destructed callback or destructed userdata method was called");
 }
 
 }  // namespace
