@@ -41,11 +41,11 @@ struct Pixels {
 };
 
 inline Pixels decode_image(const std::filesystem::path& file, int frame = 0) {
-  const std::string spec = file.string() + "[" + std::to_string(frame) + "]";
-  ProcessResult size = run_process({"/usr/bin/identify", "-format", "%w %h", spec});
+  const std::string frame_ref = file.string() + "[" + std::to_string(frame) + "]";
+  ProcessResult size = run_process({"/usr/bin/identify", "-format", "%w %h", frame_ref});
   Pixels p;
   if (size.status != 0 || std::sscanf(size.out.c_str(), "%d %d", &p.width, &p.height) != 2) return {};
-  ProcessResult raw = run_process({"/usr/bin/convert", spec, "-depth", "8", "rgba:-"});
+  ProcessResult raw = run_process({"/usr/bin/convert", frame_ref, "-depth", "8", "rgba:-"});
   if (raw.status != 0 || raw.out.size() != static_cast<std::size_t>(p.width) * p.height * 4) return {};
   for (std::size_t i = 0; i < raw.out.size(); i += 4) {
     const auto b = [&](std::size_t k) { return static_cast<unsigned char>(raw.out[i + k]); };
