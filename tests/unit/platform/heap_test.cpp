@@ -9,8 +9,18 @@
 #include <malloc.h>
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+#define POMKI_OWN_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define POMKI_OWN_ALLOCATOR 1
+#endif
+#endif
+
 TEST(Heap, FreedBlocksStayInTheHeapForReuse) {
-#if defined(__GLIBC__)
+#if defined(POMKI_OWN_ALLOCATOR)
+  GTEST_SKIP() << "the address sanitizer replaces glibc's allocator";
+#elif defined(__GLIBC__)
   heap::keep_freed_memory();
   constexpr std::size_t kBlock = 8u << 20;
   const std::size_t mapped_before = mallinfo2().hblkhd;
