@@ -32,10 +32,4 @@ Digest Hasher::finish() {
   return digest;
 }
 
-Digest of(std::string_view bytes) {
-  Hasher h;
-  h.update(bytes);
-  return h.finish();
-}
-
 }  // namespace sha256

@@ -31,7 +31,11 @@ class Hasher {
   std::unique_ptr<State> state_;
 };
 
-Digest of(std::string_view bytes);
+inline Digest of(std::string_view bytes) {
+  Hasher h;
+  h.update(bytes);
+  return h.finish();
+}
 
 // 64 lower-case hexadecimal digits.
 inline std::string hex(const Digest& digest) {
