@@ -14,8 +14,8 @@ namespace {
 
 // Keys that never bind: they cancel, undo, reset or belong to the engine.
 bool skipped(int code) {
-  return code == KEY_ESCAPE_CODE || code == KEY_ENTER_CODE || code == KEY_BACKSPACE_CODE ||
-         code == KEY_DELETE_CODE || (code >= 290 && code <= 301) || (code >= 340 && code <= 347);
+  return code == KEY_ESCAPE || code == KEY_ENTER || code == KEY_BACKSPACE || code == KEY_DELETE ||
+         (code >= KEY_F1 && code <= KEY_F12) || (code >= KEY_LEFT_SHIFT && code <= KEY_RIGHT_SUPER);
 }
 
 std::string row_text(const keymap::Keymap& capture, int action_index) {

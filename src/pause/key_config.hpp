@@ -11,11 +11,6 @@
 
 namespace key_config {
 
-inline constexpr int KEY_ESCAPE_CODE = 256;
-inline constexpr int KEY_ENTER_CODE = 257;
-inline constexpr int KEY_BACKSPACE_CODE = 259;
-inline constexpr int KEY_DELETE_CODE = 261;
-
 // Whether raylib knows the code as a keyboard key.
 bool is_known_key(int code);
 

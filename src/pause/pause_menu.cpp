@@ -12,9 +12,6 @@ namespace pause_menu {
 
 namespace {
 
-constexpr int KEY_P_CODE = 80;
-constexpr int KEY_LEFT_ALT_CODE = 342;
-constexpr int KEY_RIGHT_ALT_CODE = 346;
 constexpr double VOLUME_STEP = 0.2;
 
 bool start_pressed(const input_device::DeviceState& dev) {
@@ -41,9 +38,9 @@ MenuInput read_inputs(const input_device::DeviceState& dev, const keymap::Keymap
   m.confirm = input::action_pressed(dev, keymap, input::ACTION_BTN1);
   m.back = input::action_pressed(dev, keymap, input::ACTION_BTN2);
   // Alt+Enter is the fullscreen hot key, not the menu's.
-  const bool alt = dev.key_down(KEY_LEFT_ALT_CODE) || dev.key_down(KEY_RIGHT_ALT_CODE);
-  m.toggle = dev.key_pressed(key_config::KEY_ESCAPE_CODE) || dev.key_pressed(KEY_P_CODE) ||
-             (dev.key_pressed(key_config::KEY_ENTER_CODE) && !alt);
+  const bool alt = dev.key_down(KEY_LEFT_ALT) || dev.key_down(KEY_RIGHT_ALT);
+  m.toggle = dev.key_pressed(KEY_ESCAPE) || dev.key_pressed(KEY_P) ||
+             (dev.key_pressed(KEY_ENTER) && !alt);
   if (start_pressed(dev)) m.toggle = true;
   return m;
 }
@@ -63,8 +60,8 @@ std::optional<PauseAction> PauseMenu::update(const FrameInput& in, const setting
   MenuInput m = read_inputs(in.dev, keymap);
   // While keys are captured Enter is one more key that never binds: only
   // Escape, P and Start leave.
-  if (open && view == View::KeyConfig && !in.dev.key_pressed(key_config::KEY_ESCAPE_CODE) &&
-      !in.dev.key_pressed(KEY_P_CODE) && !start_pressed(in.dev))
+  if (open && view == View::KeyConfig && !in.dev.key_pressed(KEY_ESCAPE) &&
+      !in.dev.key_pressed(KEY_P) && !start_pressed(in.dev))
     m.toggle = false;
   for (int a = 1; a <= input::ACTION_COUNT; ++a) held[a - 1] = input::action_down(in.dev, keymap, a);
   was_open = open;
@@ -179,12 +176,12 @@ std::optional<PauseAction> PauseMenu::update_main(const MenuInput& m, const sett
 
 std::optional<PauseAction> PauseMenu::update_key_config(const FrameInput& in) {
   if (!capture) capture = keymap::Keymap{};
-  if (in.dev.key_pressed(key_config::KEY_DELETE_CODE)) {
+  if (in.dev.key_pressed(KEY_DELETE)) {
     view = View::InputTest;
     capture.reset();
     return Keymap{keymap::Keymap{}};
   }
-  if (in.dev.key_pressed(key_config::KEY_BACKSPACE_CODE)) {
+  if (in.dev.key_pressed(KEY_BACKSPACE)) {
     key_config::undo({*capture, capture_index});
     return std::nullopt;
   }

@@ -50,7 +50,7 @@ inline constexpr int ROW_QUIT = 7;
 inline constexpr int MAIN_ROWS = 8;
 
 // raylib's Start button (middle right).
-inline constexpr int GAMEPAD_START = 15;
+inline constexpr int GAMEPAD_START = GAMEPAD_BUTTON_MIDDLE_RIGHT;
 
 // The devices of one frame as the menu reads them: the snapshot the actions
 // are tested on, and the keys raylib queued as pressed, in order.
