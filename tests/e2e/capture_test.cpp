@@ -25,7 +25,10 @@ namespace {
 
 class CaptureGame : public ::testing::Test {
  protected:
-  CaptureGame() { dir.write("cap/main.lua", read_fixture("capture/main.lua")); }
+  CaptureGame() {
+    dir.write("cap/main.lua", read_fixture("capture/main.lua"));
+    dir.write("cap/steps.lua", read_fixture("common/steps.lua"));
+  }
 
   ProcessResult run(const char* mode, const char* step) {
     ProcessOptions o = game_options(dir);

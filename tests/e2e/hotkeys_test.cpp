@@ -18,7 +18,10 @@ namespace {
 
 class HotkeyGame : public ::testing::Test {
  protected:
-  HotkeyGame() { dir.write("keys/main.lua", read_fixture("hotkeys/main.lua")); }
+  HotkeyGame() {
+    dir.write("keys/main.lua", read_fixture("hotkeys/main.lua"));
+    dir.write("keys/steps.lua", read_fixture("common/steps.lua"));
+  }
 
   ProcessResult run(const char* mode, const char* step) {
     ProcessOptions o = game_options(dir);

@@ -102,7 +102,10 @@ void expect_meter(const Shot& s, int x0, int row, int filled) {
 
 class PauseGame : public ::testing::Test {
  protected:
-  PauseGame() { dir.write("paused/main.lua", read_fixture("pause/main.lua")); }
+  PauseGame() {
+    dir.write("paused/main.lua", read_fixture("pause/main.lua"));
+    dir.write("paused/steps.lua", read_fixture("common/steps.lua"));
+  }
 
   ProcessResult run(const char* step = "tour") {
     fs::create_directories(shots());
