@@ -22,13 +22,6 @@ namespace {
 
 using session::Session;
 
-// A reference to the global function `name`, or an empty one when it is no function.
-lua::Ref global_function(lua_State* L, const char* name) {
-  if (lua::raw_get_global(L, name) == LUA_TFUNCTION) return lua::Ref::pop(L);
-  lua_pop(L, 1);
-  return {};
-}
-
 // Shows a failure of a reload or reset in the overlay; always printed, even
 // when the same text is already shown, since it comes from a new attempt.
 void show_failure(Session& s, std::string text) {
@@ -47,8 +40,7 @@ void reload_scripts(Session& s) {
   if (Status st = assets::clear_user_modules(L, *s.vfs); !st) msg::err("clear_user_modules: {}", st.error().display());
   if (Status st = assets::load_script(L, *s.vfs); !st) return show_failure(s, "reload: " + st.error().display());
   msg::info("reloaded {} & required dependents", s.vfs->script_name());
-  s.update_fn = global_function(L, "_update");
-  s.draw_fn = global_function(L, "_draw");
+  session::look_up_callbacks(s);
   s.last_error.reset();
 }
 

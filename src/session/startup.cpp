@@ -110,6 +110,11 @@ lua::Ref global_function(lua_State* L, const char* name) {
 
 }  // namespace
 
+void look_up_callbacks(Session& s) {
+  s.update_fn = global_function(s.L(), "_update");
+  s.draw_fn = global_function(s.L(), "_draw");
+}
+
 Result<std::unique_ptr<Session>> start(vfs::VfsHandle vfs, bool dev) {
   library_log::install();
   auto s = std::make_unique<Session>();
@@ -167,8 +172,7 @@ Result<std::unique_ptr<Session>> start(vfs::VfsHandle vfs, bool dev) {
     lua::StackGuard guard(L);
     if (lua::raw_get_global(L, "_init") == LUA_TFUNCTION) api::record_err("_init", lua::pcall(L, 0, 0), s->last_error);
   }
-  s->update_fn = global_function(L, "_update");
-  s->draw_fn = global_function(L, "_draw");
+  look_up_callbacks(*s);
   reload::remember_lua_time(*s);
   s->capture_dir = capture::captures_dir();
   return s;

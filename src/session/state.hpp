@@ -102,6 +102,10 @@ Result<std::unique_ptr<Session>> start(vfs::VfsHandle vfs, bool dev);
 // One frame, from the gamepad poll to presentation.
 void frame(Session& s);
 
+// _update and _draw as the script now defines them, each kept only when it is a
+// function; after start-up and after every successful reload.
+void look_up_callbacks(Session& s);
+
 // One snapshot of the devices that every input.* call of the frame answers from.
 void sample_input(Session& s);
 
