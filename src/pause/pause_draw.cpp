@@ -1,11 +1,11 @@
 #include "pause/pause_draw.hpp"
 
 #include <raylib.h>
-#include <rlgl.h>
 
 #include <cmath>
 #include <string>
 
+#include "gfx/blend.hpp"
 #include "gfx/font.hpp"
 #include "gfx/palette.hpp"
 #include "input/input.hpp"
@@ -37,14 +37,6 @@ void box(int x, int y, int w, int h, bool filled, Color c) {
 int marker_x(float time) { return static_cast<int>(std::trunc(std::sin(time * 6) * 1.5 + 24)); }
 
 void marker(float time, int row_y) { DrawCircle(marker_x(time), row_y + 6, 2, white()); }
-
-OverBlend::OverBlend() {
-  rlSetBlendFactorsSeparate(RL_SRC_ALPHA, RL_ONE_MINUS_SRC_ALPHA, RL_ONE, RL_ONE_MINUS_SRC_ALPHA, RL_FUNC_ADD,
-                            RL_FUNC_ADD);
-  BeginBlendMode(BLEND_CUSTOM_SEPARATE);
-}
-
-OverBlend::~OverBlend() { EndBlendMode(); }
 
 }  // namespace pause_draw
 
@@ -130,7 +122,7 @@ void draw_clear_save(const PauseMenu& m, const Font& font, int w) {
 
 void PauseMenu::draw(const Font& font, const settings::Settings& settings, const keymap::Keymap& keymap,
                      gamepad::GamepadFamily family, int w, int h) const {
-  OverBlend blend;
+  blend::Over over;
   DrawRectangle(0, 0, w, h, Fade(black(), 0.8f));
   box(4, 4, w - 8, h - 8, false, white());
   centred(font, title(view), w, 16, white());

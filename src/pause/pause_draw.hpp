@@ -32,13 +32,4 @@ int marker_x(float time);
 // The marker beside the row whose top is at `row_y`.
 void marker(float time, int row_y);
 
-// Blends drawing over the target while keeping it opaque: a plain alpha blend
-// would also thin the target's own alpha and darken the presented image.
-struct OverBlend {
-  OverBlend();
-  ~OverBlend();
-  OverBlend(const OverBlend&) = delete;
-  OverBlend& operator=(const OverBlend&) = delete;
-};
-
 }  // namespace pause_draw

@@ -1,11 +1,11 @@
 // One frame of a running game: a flat list of named steps, in the order the
 // game sees their effects.
 #include <raylib.h>
-#include <rlgl.h>
 
 #include <optional>
 
 #include "audio/sound_lua.hpp"
+#include "gfx/blend.hpp"
 #include "gfx/gfx.hpp"
 #include "gfx/gfx_lua.hpp"
 #include "script/api.hpp"
@@ -63,16 +63,11 @@ void update_world(Session& s, double dt) {
   if (step.call_update) run_update(s, step.dt);
 }
 
-// Over the whole game image, after _draw and under the FPS overlay, so captures
-// show it. Drawn with "over" alpha so the target itself stays opaque: the plain
-// blend would also thin the target's alpha and darken the presented image.
+// Over the whole game image, after _draw and under the FPS overlay, so captures show it.
 void draw_flash(const Session& s, const std::optional<Color>& colour) {
   if (!colour) return;
-  rlSetBlendFactorsSeparate(RL_SRC_ALPHA, RL_ONE_MINUS_SRC_ALPHA, RL_ONE, RL_ONE_MINUS_SRC_ALPHA, RL_FUNC_ADD,
-                            RL_FUNC_ADD);
-  BeginBlendMode(BLEND_CUSTOM_SEPARATE);
+  blend::Over over;
   DrawRectangle(0, 0, static_cast<int>(s.config.game_width), static_cast<int>(s.config.game_height), *colour);
-  EndBlendMode();
 }
 
 void run_draw(Session& s, int fps, double dt) {
