@@ -9,17 +9,22 @@ own drawing calls. Each run measures the wall time of a fixed number of
 frames after a warm-up (the sum of the frame times the engine hands its
 update callback) and exits.
 
-The runs alternate (pomki N=10000, LÖVE N=10000, pomki N=30000, ...) for a
-number of rounds, so both engines see the same load on a shared machine;
-the medians and their ratios are printed at the end.
+pomki paces its loop at 60 frames per second (a frame that takes less than
+16.7 ms is reported as 16.7 ms), LÖVE does not. So LÖVE runs twice: paced
+the same way (its main loop waits out the rest of each 1/60 s, as pomki's
+window layer does), which is the like-for-like comparison, and unpaced, as
+it runs by default, to show its raw frame time. Where both take longer than
+16.7 ms the two LÖVE figures agree.
+
+The runs alternate (pomki, paced LÖVE, unpaced LÖVE at N=10000, then at
+N=30000, ...) for a number of rounds, so every engine sees the same load on
+a shared machine; the medians and their ratios are printed at the end.
 
   bench/bunnymark.py [--pomki build/pomki] [--rounds 5] [--frames 120] [--sizes 10000,30000]
 
 Needs a display: DISPLAY is used when set, otherwise an Xvfb is started for
 the run. LÖVE is Debian's `love` package; without it only pomki's figures
-are printed. pomki keeps its 60 frames per second cap: a frame that takes
-less than 16.7 ms is reported as 16.7 ms, so the pomki figure is then an
-upper bound.
+are printed.
 """
 import argparse
 import os
@@ -119,6 +124,7 @@ end
 
 LOVE_MAIN = r"""
 io.stdout:setvbuf("no")
+local PACED = os.getenv("PACED") == "1"
 local bunnies = require("bunnies")
 local N, FRAMES = tonumber(os.getenv("BUNNIES")), tonumber(os.getenv("FRAMES"))
 local scene, clock, sheet, quads, canvas
@@ -147,6 +153,38 @@ function love.draw()
   for i = 1, scene.n do draw(sheet, quads[tile[i]], floor(x[i] + 0.5), floor(y[i] + 0.5)) end
   love.graphics.setCanvas()
   love.graphics.draw(canvas, 0, 0, 0, 2, 2)
+end
+
+-- LÖVE's usual loop (events, update, draw, present, a 1 ms rest); paced, the
+-- rest is whatever remains of the frame's 1/60 s instead: slept to within a
+-- millisecond (its sleep counts whole milliseconds), then waited out exactly.
+function love.run()
+  love.load()
+  love.timer.step()
+  local frame_start = love.timer.getTime()
+  return function()
+    love.event.pump()
+    for name, a in love.event.poll() do
+      if name == "quit" then return a or 0 end
+    end
+    local dt = love.timer.step()
+    love.update(dt)
+    if love.graphics.isActive() then
+      love.graphics.origin()
+      love.graphics.clear(love.graphics.getBackgroundColor())
+      love.draw()
+      love.graphics.present()
+    end
+    if PACED then
+      local deadline = frame_start + 1 / 60
+      local rest = deadline - love.timer.getTime()
+      if rest > 0.002 then love.timer.sleep(rest - 0.002) end
+      while love.timer.getTime() < deadline do end
+      frame_start = love.timer.getTime()
+    else
+      love.timer.sleep(0.001)
+    end
+  end
 end
 """
 
@@ -246,38 +284,39 @@ def main():
     env.pop("ALSA_CONFIG_PATH", None)
     env["FRAMES"] = str(args.frames)
 
-    engines = [("pomki", lambda d: [args.pomki, "run", os.path.join(d, "main.lua")])]
+    # (label, scene, command, extra environment)
+    engines = [("pomki", "pomki", lambda d: [args.pomki, "run", os.path.join(d, "main.lua")], {})]
     if love:
-        engines.append(("love", lambda d: [love, d]))
+        engines.append(("LÖVE paced", "love", lambda d: [love, d], {"PACED": "1"}))
+        engines.append(("LÖVE", "love", lambda d: [love, d], {"PACED": "0"}))
 
-    times = {(e, n): [] for e, _ in engines for n in sizes}
+    times = {(e[0], n): [] for e in engines for n in sizes}
     try:
         with tempfile.TemporaryDirectory(prefix="bunnymark-") as tmp:
             scenes = write_scenes(tmp)
             for r in range(args.rounds):
                 for n in sizes:
                     env["BUNNIES"] = str(n)
-                    for name, cmd in engines:
-                        t = run_once(cmd(scenes[name]), scenes[name], env, timeout=60 + args.frames)
+                    for name, scene, cmd, extra in engines:
+                        t = run_once(cmd(scenes[scene]), scenes[scene], dict(env, **extra), timeout=60 + args.frames)
                         times[(name, n)].append(t)
-                        print(f"round {r + 1}  N={n:<6} {name:<6} {t * 1e3:8.2f} ms/frame", flush=True)
+                        print(f"round {r + 1}  N={n:<6} {name:<10} {t * 1e3:8.2f} ms/frame", flush=True)
     finally:
         if xvfb:
             xvfb.kill()
             xvfb.wait()
 
-    # Each round's two runs met the same load: the median of the rounds'
-    # ratios is the figure to quote; the ratio of the medians is shown beside it.
+    # Each round's runs met the same load: the median of the rounds' ratios is
+    # the figure to quote; the ratio of the medians is shown beside it.
     print(f"\nwall time per frame, medians over {args.rounds} alternating rounds of {args.frames} frames:")
     for n in sizes:
         p = statistics.median(times[("pomki", n)])
-        line = f"N={n:<6} pomki {p * 1e3:8.2f} ms"
-        if love:
-            lv = statistics.median(times[("love", n)])
-            per_round = [a / b for a, b in zip(times[("pomki", n)], times[("love", n)])]
-            line += (f"   LÖVE {lv * 1e3:8.2f} ms   pomki/LÖVE {statistics.median(per_round):5.2f}"
-                     f" (rounds {min(per_round):.2f}..{max(per_round):.2f}, ratio of medians {p / lv:.2f})")
-        print(line)
+        print(f"N={n:<6} pomki      {p * 1e3:8.2f} ms")
+        for name, _, _, _ in engines[1:]:
+            other = statistics.median(times[(name, n)])
+            per_round = [a / b for a, b in zip(times[("pomki", n)], times[(name, n)])]
+            print(f"N={n:<6} {name:<10} {other * 1e3:8.2f} ms   pomki/{name} {statistics.median(per_round):5.2f}"
+                  f" (rounds {min(per_round):.2f}..{max(per_round):.2f}, ratio of medians {p / other:.2f})")
 
 
 if __name__ == "__main__":

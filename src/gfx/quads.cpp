@@ -2,6 +2,8 @@
 
 #include <rlgl.h>
 
+#include "gfx/batch.hpp"
+
 namespace quads {
 
 void texture(const Texture2D& texture, Rectangle source, Rectangle dest, Color tint) {
@@ -21,6 +23,7 @@ void texture(const Texture2D& texture, Rectangle source, Rectangle dest, Color t
   const float u0 = flip_x ? right : left, u1 = flip_x ? left : right;
   const float x0 = dest.x, y0 = dest.y, x1 = dest.x + dest.width, y1 = dest.y + dest.height;
 
+  const int buffer = batch::current_buffer();
   rlSetTexture(texture.id);
   rlBegin(RL_QUADS);
   rlColor4ub(tint.r, tint.g, tint.b, tint.a);
@@ -35,6 +38,7 @@ void texture(const Texture2D& texture, Rectangle source, Rectangle dest, Color t
   rlVertex2f(x1, y0);
   rlEnd();
   rlSetTexture(0);
+  batch::hand_over_if_drawn(buffer);
 }
 
 Shapes shapes() {
@@ -51,6 +55,7 @@ void rectangle(const Shapes& shapes, Rectangle rec, Color color) {
   const float left = shapes.left, right = shapes.right, top = shapes.top, bottom = shapes.bottom;
   const float x0 = rec.x, y0 = rec.y, x1 = rec.x + rec.width, y1 = rec.y + rec.height;
 
+  const int buffer = batch::current_buffer();
   rlSetTexture(shapes.texture_id);
   rlBegin(RL_QUADS);
   rlNormal3f(0.0f, 0.0f, 1.0f);
@@ -65,6 +70,7 @@ void rectangle(const Shapes& shapes, Rectangle rec, Color color) {
   rlVertex2f(x1, y0);
   rlEnd();
   rlSetTexture(0);
+  batch::hand_over_if_drawn(buffer);
 }
 
 }  // namespace quads

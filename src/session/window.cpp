@@ -31,21 +31,28 @@ Result<Window> Window::open(int width, int height, int min_width, int min_height
   SetTargetFPS(60);
   SetWindowMinSize(min_width, min_height);
   SetExitKey(KEY_NULL);
+  w.pipeline_ = batch::Pipeline::install();
   return w;
 }
 
-Window::Window(Window&& o) noexcept : open_(std::exchange(o.open_, false)) {}
+Window::Window(Window&& o) noexcept
+    : open_(std::exchange(o.open_, false)), pipeline_(std::exchange(o.pipeline_, std::nullopt)) {}
 
 Window& Window::operator=(Window&& o) noexcept {
   if (this != &o) {
-    if (open_) CloseWindow();
+    close();
     open_ = std::exchange(o.open_, false);
+    pipeline_ = std::exchange(o.pipeline_, std::nullopt);
   }
   return *this;
 }
 
-Window::~Window() {
+Window::~Window() { close(); }
+
+void Window::close() {
+  pipeline_.reset();  // its buffers live in the window's GL context
   if (open_) CloseWindow();
+  open_ = false;
 }
 
 }  // namespace window

@@ -1,0 +1,46 @@
+// raylib's render batch with several vertex buffers, each full batch handed
+// to the GL driver the moment raylib draws it.
+//
+// With raylib's single buffer a software driver such as Mesa's llvmpipe
+// rasterises a frame's sprites only when the frame is presented, after the
+// game has made all of its draw calls. With several buffers and a flush per
+// full batch, the driver's threads rasterise one batch while the game fills
+// the next. The batches hold as many quads and are drawn at the same points
+// as raylib's own, so what is drawn, and in which order, does not change.
+#pragma once
+
+#include <memory>
+
+struct rlRenderBatch;
+
+namespace batch {
+
+class Pipeline {
+ public:
+  // Replaces raylib's active batch; needs the window's GL context.
+  static Pipeline install();
+
+  Pipeline(Pipeline&& o) noexcept;
+  Pipeline& operator=(Pipeline&& o) noexcept;
+  Pipeline(const Pipeline&) = delete;
+  Pipeline& operator=(const Pipeline&) = delete;
+  // Draws what is pending and gives raylib its own batch back: before the window closes.
+  ~Pipeline();
+
+ private:
+  Pipeline() = default;
+  void release();
+  std::unique_ptr<rlRenderBatch> batch_;
+};
+
+// Which vertex buffer raylib's active batch fills now; 0 without a pipeline.
+int current_buffer();
+
+// Called after a quad was pushed: when raylib drew the batch on the way (its
+// buffer moved on from `buffer_before`), the drawn batch goes to the driver now.
+void hand_over_if_drawn(int buffer_before);
+
+// How many batches went to the driver since the pipeline was installed.
+int handed_over();
+
+}  // namespace batch
