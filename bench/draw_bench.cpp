@@ -3,10 +3,12 @@
 // via the wrapped Lua function (the whole per-frame cost a game sees: scope,
 // bindings, the Lua loop), via the C++ functions the bindings call, and
 // straight against raylib (DrawTextureRec, DrawTexturePro, DrawRectangle,
-// DrawRectangleLines) with the same arguments, in one hidden window. Prints
-// the main thread's CPU time per frame and per call and the ratios to raylib,
-// then the fixed cost of binding a draw scope. Needs a display (DISPLAY, e.g.
-// an Xvfb).
+// DrawRectangleLines) with the same arguments, in one hidden window. A
+// fourth path runs the same Lua loops against bare C functions that read their
+// arguments unchecked and call raylib: the least any binding can cost, so the
+// interpreter's own share shows. Prints the main thread's CPU time per frame
+// and per call and the ratios to raylib, then the fixed cost of binding a draw
+// scope. Needs a display (DISPLAY, e.g. an Xvfb).
 #include <raylib.h>
 #include <time.h>
 
@@ -61,6 +63,42 @@ double per_frame(RenderTexture2D& target, const std::function<void()>& body) {
   return (thread_cpu_seconds() - start) / FRAMES;
 }
 
+// The bare functions of the fourth path, over the bench's sheet.
+const Texture2D* g_sheet = nullptr;
+
+Rectangle tile_of(int index) {
+  return Rectangle{static_cast<float>(((index - 1) % 4) * 16), static_cast<float>(((index - 1) / 4) * 16), 16, 16};
+}
+
+int raw_spr(lua_State* L) {
+  DrawTextureRec(*g_sheet, tile_of(static_cast<int>(lua_tointeger(L, 1))),
+                 Vector2{static_cast<float>(lua_tonumber(L, 2)), static_cast<float>(lua_tonumber(L, 3))}, WHITE);
+  return 0;
+}
+
+int raw_spr_ex(lua_State* L) {
+  const Rectangle src =
+      sprites::mirrored(tile_of(static_cast<int>(lua_tointeger(L, 1))), lua_toboolean(L, 4), lua_toboolean(L, 5));
+  DrawTexturePro(*g_sheet, src,
+                 Rectangle{static_cast<float>(lua_tonumber(L, 2)), static_cast<float>(lua_tonumber(L, 3)), 16, 16},
+                 Vector2{0, 0}, 0, WHITE);
+  return 0;
+}
+
+int raw_rect_fill(lua_State* L) {
+  DrawRectangle(static_cast<int>(lua_tointeger(L, 1)), static_cast<int>(lua_tointeger(L, 2)),
+                static_cast<int>(lua_tointeger(L, 3)), static_cast<int>(lua_tointeger(L, 4)),
+                palette::color(static_cast<std::int32_t>(lua_tointeger(L, 5))));
+  return 0;
+}
+
+int raw_rect(lua_State* L) {
+  DrawRectangleLines(static_cast<int>(lua_tointeger(L, 1)), static_cast<int>(lua_tointeger(L, 2)),
+                     static_cast<int>(lua_tointeger(L, 3)), static_cast<int>(lua_tointeger(L, 4)),
+                     palette::color(static_cast<std::int32_t>(lua_tointeger(L, 5))));
+  return 0;
+}
+
 Texture2D make_sheet() {
   Image img = GenImageChecked(64, 32, 16, 16, RED, BLUE);
   Texture2D tex = LoadTextureFromImage(img);
@@ -93,21 +131,36 @@ int main() {
     std::fprintf(stderr, "setup_api: %s\n", s.error().display().c_str());
     return 1;
   }
+  g_sheet = &sheet;
+  lua_newtable(L);
+  for (auto [name, fn] : {std::pair<const char*, lua_CFunction>{"spr", raw_spr}, {"spr_ex", raw_spr_ex},
+                          {"rect_fill", raw_rect_fill}, {"rect", raw_rect}}) {
+    lua_pushcfunction(L, fn);
+    lua_setfield(L, -2, name);
+  }
+  lua_setglobal(L, "raw");
+  // One set of loops over gfx (looked up when the loop runs, inside the draw
+  // scope) and the same loops over the bare functions.
   const char* script = R"(
     N = 0
-    loops = {
-      spr = function() local spr = gfx.spr for i = 1, N do spr(1 + i % 8, i % 300, i % 160) end end,
-      spr_ex = function()
-        local spr_ex = gfx.spr_ex
-        for i = 1, N do spr_ex(1 + i % 8, i % 300, i % 160, i % 2 == 0, i % 3 == 0) end
-      end,
-      rect_fill = function() local rect_fill = gfx.rect_fill for i = 1, N do rect_fill(i % 300, i % 160, 12, 8, i % 16) end end,
-      mix = function()
-        local spr, rect = gfx.spr, gfx.rect
-        for i = 1, N // 2 do spr(1 + i % 8, i % 300, i % 160) end
-        for i = 1, N // 2 do rect(i % 300, i % 160, 12, 8, i % 16) end
-      end,
-    })";
+    local function make(lib)
+      return {
+        spr = function() local spr = lib().spr for i = 1, N do spr(1 + i % 8, i % 300, i % 160) end end,
+        spr_ex = function()
+          local spr_ex = lib().spr_ex
+          for i = 1, N do spr_ex(1 + i % 8, i % 300, i % 160, i % 2 == 0, i % 3 == 0) end
+        end,
+        rect_fill = function() local rect_fill = lib().rect_fill for i = 1, N do rect_fill(i % 300, i % 160, 12, 8, i % 16) end end,
+        mix = function()
+          local spr, rect = lib().spr, lib().rect
+          for i = 1, N // 2 do spr(1 + i % 8, i % 300, i % 160) end
+          for i = 1, N // 2 do rect(i % 300, i % 160, 12, 8, i % 16) end
+        end,
+      }
+    end
+    loops = make(function() return gfx end)
+    bare_loops = make(function() return raw end)
+    )";
   if (auto s = lua::load(L, script, "=bench"); !s || !lua::pcall(L, 0, 0)) {
     std::fprintf(stderr, "loading the bench script failed\n");
     return 1;
@@ -172,22 +225,25 @@ int main() {
       for (int n : {1000, 10000}) {
         lua_pushinteger(L, n);
         lua_setglobal(L, "N");
-        lua_getglobal(L, "loops");
-        lua_getfield(L, -1, c.lua);
-        lua_setglobal(L, "_draw");
-        lua_pop(L, 1);
-        // The three paths take turns; each keeps its best round, the one least
+        for (const char* set : {"loops", "bare_loops"}) {
+          lua_getglobal(L, set);
+          lua_getfield(L, -1, c.lua);
+          lua_setglobal(L, set == std::string("loops") ? "_draw" : "_bare_draw");
+          lua_pop(L, 1);
+        }
+        auto run_lua = [&](const char* fn, bool bind) {
+          api::Scope scope(L);
+          if (bind) (void)gfx::bind_draw_functions(scope, ctx);
+          if (auto s = scope.call_global(fn, 1.0 / 60); !s) std::fprintf(stderr, "%s\n", s.error().display().c_str());
+        };
+        // The paths take turns; each keeps its best round, the one least
         // disturbed by whatever else the machine runs.
-        double raw = 1e9, plain = 1e9, wrapped = 1e9;
+        double raw = 1e9, plain = 1e9, wrapped = 1e9, bare = 1e9;
         for (int round = 0; round < ROUNDS; ++round) {
           raw = std::min(raw, per_frame(target, [&] { c.raylib(n); }));
           plain = std::min(plain, per_frame(target, [&] { c.cpp(n); }));
-          wrapped = std::min(wrapped, per_frame(target, [&] {
-                               api::Scope scope(L);
-                               (void)gfx::bind_draw_functions(scope, ctx);
-                               if (auto s = scope.call_global("_draw", 1.0 / 60); !s)
-                                 std::fprintf(stderr, "%s\n", s.error().display().c_str());
-                             }));
+          wrapped = std::min(wrapped, per_frame(target, [&] { run_lua("_draw", true); }));
+          bare = std::min(bare, per_frame(target, [&] { run_lua("_bare_draw", false); }));
         }
         auto row = [&](const char* path, double seconds) {
           std::printf("%-22s %-7d %-12s %10.3f %10.1f %10.2f\n", c.name, n, path, seconds * 1e3, seconds * 1e9 / n,
@@ -196,6 +252,7 @@ int main() {
         row("raylib", raw);
         row("gfx:: C++", plain);
         row("Lua gfx.*", wrapped);
+        row("Lua, bare", bare);
       }
     }
   }
