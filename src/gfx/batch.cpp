@@ -20,6 +20,10 @@ constexpr int kBuffers = 3;
 
 rlRenderBatch* g_active = nullptr;  // the installed pipeline's batch, owned by it
 int g_handed_over = 0;
+int g_quads_since = 0;  // quads pushed through after_quad since the last hand-over
+// What is worth a hand-over: half a full batch (a full one holds one quad less
+// than its size, raylib keeps a vertex spare).
+constexpr int kQuadsPerHandOver = kQuadsPerBuffer / 2;
 
 }  // namespace
 
@@ -29,6 +33,7 @@ Pipeline Pipeline::install() {
   rlSetRenderBatchActive(p.batch_.get());
   g_active = p.batch_.get();
   g_handed_over = 0;
+  g_quads_since = 0;
   return p;
 }
 
@@ -54,10 +59,13 @@ void Pipeline::release() {
 
 int current_buffer() { return g_active ? g_active->currentBuffer : 0; }
 
-void hand_over_if_drawn(int buffer_before) {
-  if (!g_active || g_active->currentBuffer == buffer_before) return;
-  glFlush();  // queues the drawn batch for rasterisation without waiting for it
+void after_quad(int buffer_before) {
+  if (!g_active) return;
+  ++g_quads_since;
+  if (g_active->currentBuffer == buffer_before || g_quads_since < kQuadsPerHandOver) return;
+  glFlush();  // queues what was drawn for rasterisation without waiting for it
   ++g_handed_over;
+  g_quads_since = 0;
 }
 
 int handed_over() { return g_handed_over; }

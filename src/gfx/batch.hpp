@@ -1,5 +1,5 @@
-// raylib's render batch with several vertex buffers, each full batch handed
-// to the GL driver the moment raylib draws it.
+// raylib's render batch with several vertex buffers, and what it draws handed
+// to the GL driver a batch's worth of quads at a time.
 //
 // With raylib's single buffer a software driver such as Mesa's llvmpipe
 // rasterises a frame's sprites only when the frame is presented, after the
@@ -7,6 +7,9 @@
 // full batch, the driver's threads rasterise one batch while the game fills
 // the next. The batches hold as many quads and are drawn at the same points
 // as raylib's own, so what is drawn, and in which order, does not change.
+// raylib also draws a batch early when it runs out of draw calls (a quad per
+// call when textures alternate); those small batches are handed over
+// together, since every flush costs the driver a round of its threads.
 #pragma once
 
 #include <memory>
@@ -37,8 +40,9 @@ class Pipeline {
 int current_buffer();
 
 // Called after a quad was pushed: when raylib drew the batch on the way (its
-// buffer moved on from `buffer_before`), the drawn batch goes to the driver now.
-void hand_over_if_drawn(int buffer_before);
+// buffer moved on from `buffer_before`) and at least half a batch's worth of
+// quads has been drawn since the last hand-over, they go to the driver now.
+void after_quad(int buffer_before);
 
 // How many batches went to the driver since the pipeline was installed.
 int handed_over();

@@ -38,7 +38,7 @@ void texture(const Texture2D& texture, Rectangle source, Rectangle dest, Color t
   rlVertex2f(x1, y0);
   rlEnd();
   rlSetTexture(0);
-  batch::hand_over_if_drawn(buffer);
+  batch::after_quad(buffer);
 }
 
 Shapes shapes() {
@@ -70,7 +70,7 @@ void rectangle(const Shapes& shapes, Rectangle rec, Color color) {
   rlVertex2f(x1, y0);
   rlEnd();
   rlSetTexture(0);
-  batch::hand_over_if_drawn(buffer);
+  batch::after_quad(buffer);
 }
 
 }  // namespace quads

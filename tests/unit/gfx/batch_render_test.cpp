@@ -47,9 +47,11 @@ TEST_F(GfxRender, PipelinedBatchDrawsWhatRaylibsBatchDraws) {
       for (int i = 0; i < 30000; ++i) quads::texture(*sheet, Rectangle{0, 0, 16, 16}, Rectangle{0, 0, 4, 4}, WHITE);
     });
     EXPECT_EQ(batch::handed_over(), 3);
-    // Alternating textures end a batch at raylib's limit of draw calls instead.
+    // Alternating textures end a batch at raylib's limit of 256 draw calls,
+    // over a hundred times here; those go to the driver thousands of quads at a time.
     draw([&] { scene(*sheet); });
-    EXPECT_GT(batch::handed_over(), 3 + 100);
+    EXPECT_GE(batch::handed_over(), 3 + 3);
+    EXPECT_LE(batch::handed_over(), 3 + 30000 / 4096);
   }
   EXPECT_EQ(batch::current_buffer(), 0) << "raylib's own batch is back";
 
