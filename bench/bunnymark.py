@@ -20,7 +20,10 @@ The runs alternate (pomki, paced LÖVE, unpaced LÖVE at N=10000, then at
 N=30000, ...) for a number of rounds, so every engine sees the same load on
 a shared machine; the medians and their ratios are printed at the end.
 
-  bench/bunnymark.py [--pomki build/pomki] [--rounds 5] [--frames 120] [--sizes 10000,30000]
+  bench/bunnymark.py [--pomki build/pomki] [--baseline OTHER/pomki] [--rounds 5] [--frames 120] [--sizes 10000,30000]
+
+--baseline adds another pomki build (an earlier version, say) to the
+alternation, so a change can be measured against it in the same run.
 
 Needs a display: DISPLAY is used when set, otherwise an Xvfb is started for
 the run. LÖVE is Debian's `love` package; without it only pomki's figures
@@ -263,6 +266,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     default_pomki = os.path.join(os.environ.get("POMKI_BUILD_DIR", os.path.join(ROOT, "build")), "pomki")
     parser.add_argument("--pomki", default=default_pomki, help="the pomki executable (default: %(default)s)")
+    parser.add_argument("--baseline", help="another pomki executable to measure alongside")
     parser.add_argument("--rounds", type=int, default=5, help="alternating rounds (default: %(default)s)")
     parser.add_argument("--frames", type=int, default=120, help="measured frames per run (default: %(default)s)")
     parser.add_argument("--sizes", default="10000,30000", help="sprite counts (default: %(default)s)")
@@ -271,6 +275,8 @@ def main():
 
     if not os.access(args.pomki, os.X_OK):
         sys.exit(f"bunnymark: no pomki executable at {args.pomki} (build it, or pass --pomki)")
+    if args.baseline and not os.access(args.baseline, os.X_OK):
+        sys.exit(f"bunnymark: no pomki executable at {args.baseline} (the --baseline)")
     love = shutil.which("love")
     if not love:
         print("LÖVE is not installed (Debian package `love`): measuring pomki alone, no ratios.")
@@ -286,6 +292,8 @@ def main():
 
     # (label, scene, command, extra environment)
     engines = [("pomki", "pomki", lambda d: [args.pomki, "run", os.path.join(d, "main.lua")], {})]
+    if args.baseline:
+        engines.append(("baseline", "pomki", lambda d: [args.baseline, "run", os.path.join(d, "main.lua")], {}))
     if love:
         engines.append(("LÖVE paced", "love", lambda d: [love, d], {"PACED": "1"}))
         engines.append(("LÖVE", "love", lambda d: [love, d], {"PACED": "0"}))
