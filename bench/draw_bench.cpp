@@ -116,6 +116,9 @@ int main() {
   }
   SetTraceLogLevel(LOG_WARNING);
   heap::keep_freed_memory();  // as the engine's window does
+  // raylib's own batch, unlike the engine's window: the engine's pipelined
+  // batch adds a flush per full batch that raylib's calls would not make here.
+  // Its gain is in wall time, which the bunnymark measures.
   SetConfigFlags(FLAG_WINDOW_HIDDEN);
   InitWindow(320, 180, "draw bench");
   RenderTexture2D target = LoadRenderTexture(320, 180);
