@@ -18,12 +18,10 @@ constexpr int kQuadsPerBuffer = 8192;
 // Enough for the driver to rasterise one batch and hold the next while the third fills.
 constexpr int kBuffers = 3;
 
+static_assert(detail::kQuadsPerHandOver == kQuadsPerBuffer / 2);
+
 rlRenderBatch* g_active = nullptr;  // the installed pipeline's batch, owned by it
 int g_handed_over = 0;
-int g_quads_since = 0;  // quads pushed through after_quad since the last hand-over
-// What is worth a hand-over: half a full batch (a full one holds one quad less
-// than its size, raylib keeps a vertex spare).
-constexpr int kQuadsPerHandOver = kQuadsPerBuffer / 2;
 
 }  // namespace
 
@@ -32,8 +30,9 @@ Pipeline Pipeline::install() {
   p.batch_ = std::make_unique<rlRenderBatch>(rlLoadRenderBatch(kBuffers, kQuadsPerBuffer));
   rlSetRenderBatchActive(p.batch_.get());
   g_active = p.batch_.get();
+  detail::g_current_buffer = &g_active->currentBuffer;
   g_handed_over = 0;
-  g_quads_since = 0;
+  detail::g_quads_since = 0;
   return p;
 }
 
@@ -52,17 +51,15 @@ Pipeline::~Pipeline() { release(); }
 void Pipeline::release() {
   if (!batch_) return;
   rlSetRenderBatchActive(nullptr);  // draws what the batch still holds
-  if (g_active == batch_.get()) g_active = nullptr;
+  if (g_active == batch_.get()) {
+    g_active = nullptr;
+    detail::g_current_buffer = nullptr;
+  }
   rlUnloadRenderBatch(*batch_);
   batch_.reset();
 }
 
-int current_buffer() { return g_active ? g_active->currentBuffer : 0; }
-
-void after_quad(int buffer_before) {
-  if (!g_active) return;
-  ++g_quads_since;
-  if (g_active->currentBuffer == buffer_before || g_quads_since < kQuadsPerHandOver) return;
+void detail::hand_over() {
   glFlush();  // queues what was drawn for rasterisation without waiting for it
   ++g_handed_over;
   g_quads_since = 0;

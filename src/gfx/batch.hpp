@@ -36,13 +36,29 @@ class Pipeline {
   std::unique_ptr<rlRenderBatch> batch_;
 };
 
+// The hooks below run for every sprite and rectangle, so they are inline;
+// this is their state, owned by the installed pipeline.
+namespace detail {
+inline const int* g_current_buffer = nullptr;  // the active pipeline batch's field, or null
+inline int g_quads_since = 0;                  // quads pushed since the last hand-over
+// What is worth a hand-over: half of raylib's 8,192-quad batch (a full one
+// holds one quad less than its size, raylib keeps a vertex spare).
+inline constexpr int kQuadsPerHandOver = 8192 / 2;
+void hand_over();
+}  // namespace detail
+
 // Which vertex buffer raylib's active batch fills now; 0 without a pipeline.
-int current_buffer();
+inline int current_buffer() { return detail::g_current_buffer ? *detail::g_current_buffer : 0; }
 
 // Called after a quad was pushed: when raylib drew the batch on the way (its
 // buffer moved on from `buffer_before`) and at least half a batch's worth of
 // quads has been drawn since the last hand-over, they go to the driver now.
-void after_quad(int buffer_before);
+inline void after_quad(int buffer_before) {
+  if (!detail::g_current_buffer) return;
+  ++detail::g_quads_since;
+  if (*detail::g_current_buffer != buffer_before && detail::g_quads_since >= detail::kQuadsPerHandOver)
+    detail::hand_over();
+}
 
 // How many batches went to the driver since the pipeline was installed.
 int handed_over();

@@ -1,5 +1,7 @@
 #include "gfx/sprites.hpp"
 
+#include <bit>
+
 #include <limits>
 #include <string>
 
@@ -20,13 +22,8 @@ Grid grid(std::int32_t sprite_size, int sheet_w, int sheet_h) {
   g.columns = static_cast<std::uint32_t>(sheet_w / s);
   // A last row only partly inside the sheet still counts.
   g.count = static_cast<std::int64_t>(g.columns) * ((sheet_h + s - 1) / s);
+  if (std::has_single_bit(g.columns)) g.columns_shift = std::countr_zero(g.columns);
   return g;
-}
-
-Rectangle mirrored(Rectangle src, bool flip_x, bool flip_y) {
-  if (flip_x) src.width = -src.width;
-  if (flip_y) src.height = -src.height;
-  return src;
 }
 
 namespace {

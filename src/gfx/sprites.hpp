@@ -25,6 +25,9 @@ struct Grid {
   std::uint32_t size = 0;     // the sprite size
   std::uint32_t columns = 0;  // whole tiles per row
   std::int64_t count = 0;     // addressable tiles: columns times the rows starting inside the sheet
+  // log2 of columns when it is a power of two (most sheets), else -1: a shift
+  // instead of a division per tile.
+  int columns_shift = -1;
 };
 Grid grid(std::int32_t sprite_size, int sheet_w, int sheet_h);
 
@@ -32,7 +35,7 @@ inline std::optional<Rectangle> tile(const Grid& g, std::int32_t index) {
   if (index < 1 || index > g.count) return std::nullopt;
   // Below count every product stays inside the sheet, so 32 bits suffice.
   const auto n = static_cast<std::uint32_t>(index - 1);
-  const std::uint32_t row = n / g.columns;
+  const std::uint32_t row = g.columns_shift >= 0 ? n >> g.columns_shift : n / g.columns;
   const std::uint32_t column = n - row * g.columns;
   const auto s = static_cast<float>(g.size);
   return Rectangle{static_cast<float>(column * g.size), static_cast<float>(row * g.size), s, s};
@@ -40,7 +43,11 @@ inline std::optional<Rectangle> tile(const Grid& g, std::int32_t index) {
 
 // A source rectangle mirrored by raylib's convention: a negative width mirrors
 // left to right, a negative height top to bottom.
-Rectangle mirrored(Rectangle src, bool flip_x, bool flip_y);
+inline Rectangle mirrored(Rectangle src, bool flip_x, bool flip_y) {
+  if (flip_x) src.width = -src.width;
+  if (flip_y) src.height = -src.height;
+  return src;
+}
 
 // Decodes the bytes of sprites.png and uploads them; needs an open window. A
 // failure prints its message and gives none: the game runs on without a sheet.

@@ -33,6 +33,13 @@ TEST(Sprites, IndexToTileRectangle) {
       {40, 40, 16, 5, Tile{0, 32}},
       {40, 40, 16, 6, Tile{16, 32}},
       {40, 40, 16, 7, std::nullopt},
+      // Three columns (no power of two) and a single one.
+      {48, 32, 16, 3, Tile{32, 0}},
+      {48, 32, 16, 4, Tile{0, 16}},
+      {48, 32, 16, 6, Tile{32, 16}},
+      {48, 32, 16, 7, std::nullopt},
+      {16, 64, 16, 3, Tile{0, 32}},
+      {16, 64, 16, 5, std::nullopt},
       // A sheet narrower than one tile has no column; a size below 1 draws nothing.
       {8, 64, 16, 1, std::nullopt},
       {64, 32, 0, 1, std::nullopt},
