@@ -60,7 +60,7 @@ inline void after_quad(int buffer_before) {
     detail::hand_over();
 }
 
-// How many batches went to the driver since the pipeline was installed.
+// How many times drawn work went to the driver since the pipeline was installed.
 int handed_over();
 
 }  // namespace batch
