@@ -12,31 +12,25 @@ namespace batch {
 
 namespace {
 
-// As many quads per buffer as raylib's own desktop batch: the same flush
-// points, and within raylib's depth range of 20,000 quads per batch.
-constexpr int kQuadsPerBuffer = 8192;
 // Enough for the driver to rasterise one batch and hold the next while the third fills.
 constexpr int kBuffers = 3;
 
-static_assert(detail::kQuadsPerHandOver == kQuadsPerBuffer / 2);
-
-rlRenderBatch* g_active = nullptr;  // the installed pipeline's batch, owned by it
 int g_handed_over = 0;
 
 }  // namespace
 
 Pipeline Pipeline::install() {
   Pipeline p;
-  p.batch_ = std::make_unique<rlRenderBatch>(rlLoadRenderBatch(kBuffers, kQuadsPerBuffer));
+  p.batch_ = std::make_unique<rlRenderBatch>(rlLoadRenderBatch(kBuffers, detail::kQuadsPerBuffer));
   rlSetRenderBatchActive(p.batch_.get());
-  g_active = p.batch_.get();
-  detail::g_current_buffer = &g_active->currentBuffer;
+  detail::g_current_buffer = &p.batch_->currentBuffer;
   g_handed_over = 0;
   detail::g_quads_since = 0;
   return p;
 }
 
-Pipeline::Pipeline(Pipeline&& o) noexcept : batch_(std::move(o.batch_)) {}
+Pipeline::Pipeline() = default;
+Pipeline::Pipeline(Pipeline&&) noexcept = default;
 
 Pipeline& Pipeline::operator=(Pipeline&& o) noexcept {
   if (this != &o) {
@@ -51,10 +45,7 @@ Pipeline::~Pipeline() { release(); }
 void Pipeline::release() {
   if (!batch_) return;
   rlSetRenderBatchActive(nullptr);  // draws what the batch still holds
-  if (g_active == batch_.get()) {
-    g_active = nullptr;
-    detail::g_current_buffer = nullptr;
-  }
+  if (detail::g_current_buffer == &batch_->currentBuffer) detail::g_current_buffer = nullptr;
   rlUnloadRenderBatch(*batch_);
   batch_.reset();
 }

@@ -23,6 +23,7 @@ class Pipeline {
   // Replaces raylib's active batch; needs the window's GL context.
   static Pipeline install();
 
+  Pipeline();  // none installed
   Pipeline(Pipeline&& o) noexcept;
   Pipeline& operator=(Pipeline&& o) noexcept;
   Pipeline(const Pipeline&) = delete;
@@ -31,7 +32,6 @@ class Pipeline {
   ~Pipeline();
 
  private:
-  Pipeline() = default;
   void release();
   std::unique_ptr<rlRenderBatch> batch_;
 };
@@ -39,11 +39,14 @@ class Pipeline {
 // The hooks below run for every sprite and rectangle, so they are inline;
 // this is their state, owned by the installed pipeline.
 namespace detail {
-inline const int* g_current_buffer = nullptr;  // the active pipeline batch's field, or null
+inline const int* g_current_buffer = nullptr;  // the installed pipeline batch's field, or null
 inline int g_quads_since = 0;                  // quads pushed since the last hand-over
-// What is worth a hand-over: half of raylib's 8,192-quad batch (a full one
-// holds one quad less than its size, raylib keeps a vertex spare).
-inline constexpr int kQuadsPerHandOver = 8192 / 2;
+// As many quads per buffer as raylib's own desktop batch: the same flush
+// points, and within raylib's depth range of 20,000 quads per batch.
+inline constexpr int kQuadsPerBuffer = 8192;
+// What is worth a hand-over: half a batch (a full one holds one quad less
+// than its size, raylib keeps a vertex spare).
+inline constexpr int kQuadsPerHandOver = kQuadsPerBuffer / 2;
 void hand_over();
 }  // namespace detail
 

@@ -36,13 +36,13 @@ Result<Window> Window::open(int width, int height, int min_width, int min_height
 }
 
 Window::Window(Window&& o) noexcept
-    : open_(std::exchange(o.open_, false)), pipeline_(std::exchange(o.pipeline_, std::nullopt)) {}
+    : open_(std::exchange(o.open_, false)), pipeline_(std::move(o.pipeline_)) {}
 
 Window& Window::operator=(Window&& o) noexcept {
   if (this != &o) {
     close();
     open_ = std::exchange(o.open_, false);
-    pipeline_ = std::exchange(o.pipeline_, std::nullopt);
+    pipeline_ = std::move(o.pipeline_);
   }
   return *this;
 }
@@ -50,7 +50,7 @@ Window& Window::operator=(Window&& o) noexcept {
 Window::~Window() { close(); }
 
 void Window::close() {
-  pipeline_.reset();  // its buffers live in the window's GL context
+  pipeline_ = batch::Pipeline();  // its buffers live in the window's GL context
   if (open_) CloseWindow();
   open_ = false;
 }

@@ -2,7 +2,6 @@
 // closed: without a display raylib reports the failure only in its log.
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "base/error.hpp"
@@ -27,7 +26,7 @@ class Window {
   Window() = default;
   void close();
   bool open_ = false;
-  std::optional<batch::Pipeline> pipeline_;  // released before the window closes
+  batch::Pipeline pipeline_;  // released before the window closes
 };
 
 }  // namespace window
