@@ -63,12 +63,13 @@ double per_frame(RenderTexture2D& target, const std::function<void()>& body) {
   return (thread_cpu_seconds() - start) / FRAMES;
 }
 
-// The bare functions of the fourth path, over the bench's sheet.
-const Texture2D* g_sheet = nullptr;
-
+// The sheet's source rectangle of tile `index`, worked out as raylib's callers would.
 Rectangle tile_of(int index) {
   return Rectangle{static_cast<float>(((index - 1) % 4) * 16), static_cast<float>(((index - 1) / 4) * 16), 16, 16};
 }
+
+// The bare functions of the fourth path, over the bench's sheet.
+const Texture2D* g_sheet = nullptr;
 
 int raw_spr(lua_State* L) {
   DrawTextureRec(*g_sheet, tile_of(static_cast<int>(lua_tointeger(L, 1))),
@@ -169,10 +170,7 @@ int main() {
     return 1;
   }
 
-  // The sheet's source rectangles and the palette, worked out beforehand for raylib.
-  auto tile = [](int index) {
-    return Rectangle{static_cast<float>(((index - 1) % 4) * 16), static_cast<float>(((index - 1) / 4) * 16), 16, 16};
-  };
+  // The palette, worked out beforehand for raylib.
   Color colors[16];
   for (int c = 0; c < 16; ++c) colors[c] = palette::color(c);
   const sprites::Grid grid = sprites::grid(16, sheet.width, sheet.height);
@@ -186,7 +184,7 @@ int main() {
   const Case cases[] = {
       {"spr", "spr",
        [&](int n) {
-         for (int i = 1; i <= n; ++i) DrawTextureRec(sheet, tile(1 + i % 8), Vector2{fl(i % 300), fl(i % 160)}, WHITE);
+         for (int i = 1; i <= n; ++i) DrawTextureRec(sheet, tile_of(1 + i % 8), Vector2{fl(i % 300), fl(i % 160)}, WHITE);
        },
        [&](int n) {
          for (int i = 1; i <= n; ++i) gfx::spr(ctx, grid, 1 + i % 8, fl(i % 300), fl(i % 160));
@@ -194,7 +192,7 @@ int main() {
       {"spr_ex", "spr_ex",
        [&](int n) {
          for (int i = 1; i <= n; ++i) {
-           const Rectangle src = sprites::mirrored(tile(1 + i % 8), i % 2 == 0, i % 3 == 0);
+           const Rectangle src = sprites::mirrored(tile_of(1 + i % 8), i % 2 == 0, i % 3 == 0);
            DrawTexturePro(sheet, src, Rectangle{fl(i % 300), fl(i % 160), 16, 16}, Vector2{0, 0}, 0, WHITE);
          }
        },
@@ -210,7 +208,7 @@ int main() {
        }},
       {"spr + rect (outline)", "mix",
        [&](int n) {
-         for (int i = 1; i <= n / 2; ++i) DrawTextureRec(sheet, tile(1 + i % 8), Vector2{fl(i % 300), fl(i % 160)}, WHITE);
+         for (int i = 1; i <= n / 2; ++i) DrawTextureRec(sheet, tile_of(1 + i % 8), Vector2{fl(i % 300), fl(i % 160)}, WHITE);
          for (int i = 1; i <= n / 2; ++i) DrawRectangleLines(i % 300, i % 160, 12, 8, colors[i % 16]);
        },
        [&](int n) {
@@ -228,10 +226,10 @@ int main() {
       for (int n : {1000, 10000}) {
         lua_pushinteger(L, n);
         lua_setglobal(L, "N");
-        for (const char* set : {"loops", "bare_loops"}) {
+        for (auto [set, global] : {std::pair{"loops", "_draw"}, {"bare_loops", "_bare_draw"}}) {
           lua_getglobal(L, set);
           lua_getfield(L, -1, c.lua);
-          lua_setglobal(L, set == std::string("loops") ? "_draw" : "_bare_draw");
+          lua_setglobal(L, global);
           lua_pop(L, 1);
         }
         auto run_lua = [&](const char* fn, bool bind) {
