@@ -135,6 +135,21 @@ Result<unsigned long long> to_unsigned(lua_State* L, int idx, unsigned long long
 Result<double> to_number(lua_State* L, int idx, std::string_view to);
 Result<std::string> to_string(lua_State* L, int idx);
 
+// The quick way of a small integer type: integral values within I's range
+// (integers, integral floats, strings of them) in one call; false for
+// fractions and everything else, which go the general way.
+template <std::integral I>
+  requires(sizeof(I) <= 4)
+bool quick_integer(lua_State* L, int idx, I& out) {
+  int isnum = 0;
+  const lua_Integer v = lua_tointegerx(L, idx, &isnum);
+  if (!isnum || v < static_cast<lua_Integer>(std::numeric_limits<I>::min()) ||
+      v > static_cast<lua_Integer>(std::numeric_limits<I>::max()))
+    return false;
+  out = static_cast<I>(v);
+  return true;
+}
+
 template <std::signed_integral I>
 struct Convert<I> {
   static constexpr std::string_view name() {
@@ -150,16 +165,10 @@ struct Convert<I> {
     return static_cast<I>(*r);
   }
   // The value of a number within range, as get gives it; false for anything else.
-  // Integral values in range (integers, integral floats, strings of them):
-  // one call; fractions and everything else go the general way.
   static bool quick(lua_State* L, int idx, I& out)
     requires(sizeof(I) <= 4)
   {
-    int isnum = 0;
-    const lua_Integer v = lua_tointegerx(L, idx, &isnum);
-    if (!isnum || v < std::numeric_limits<I>::min() || v > std::numeric_limits<I>::max()) return false;
-    out = static_cast<I>(v);
-    return true;
+    return quick_integer(L, idx, out);
   }
 };
 
@@ -181,11 +190,7 @@ struct Convert<I> {
   static bool quick(lua_State* L, int idx, I& out)
     requires(sizeof(I) <= 4)
   {
-    int isnum = 0;
-    const lua_Integer v = lua_tointegerx(L, idx, &isnum);
-    if (!isnum || v < 0 || v > static_cast<lua_Integer>(std::numeric_limits<I>::max())) return false;
-    out = static_cast<I>(v);
-    return true;
+    return quick_integer(L, idx, out);
   }
 };
 
