@@ -70,7 +70,9 @@ struct Parser {
                                   "embedded docs). Defaults to the current directory");
     init_app->add_option("PATH", path, "Directory to initialize. Defaults to \".\". Created if missing");
     tools_app = app.add_subcommand(
-        "tools", "Open the Pomki tools window (jukebox, tile picker). Defaults to the current directory");
+        "tools",
+        "Open the Pomki tools window (jukebox, tile picker, save inspector, color palette). Defaults to the current "
+        "directory");
     tools_app->add_option("PATH", path,
                           "Path to the game project (dir or .lua file). Defaults to \".\". Tools use this to "
                           "locate sprites.png, sfx/, etc");
@@ -98,7 +100,7 @@ struct Parser {
                                  "Local template, either a release archive (`.tar.gz` for linux/macos/web, "
                                  "`.zip` for windows) or an already-extracted directory containing the runtime "
                                  "files. Pointing at the local wasm build dir is the easy way to test web "
-                                 "exports while iterating: `--template-path build-web/dist`")
+                                 "exports while iterating: `--template-path build-release/web`")
                     ->option_text("TEMPLATE_PATH");
     turl_opt = export_app
                    ->add_option("--template-url", export_cmd.template_url,

@@ -85,6 +85,18 @@ std::optional<std::string> audition(State& state) {
 
 namespace {
 
+// Layout, in window pixels.
+constexpr float kFolderLinesY = 122, kFolderLineStep = 22;  // "sfx: ..." then "music: ..."
+constexpr Vector2 kSoundCountAt{30, 180}, kMusicCountAt{650, 180};
+constexpr Rectangle kSoundList{30, 210, 580, 376}, kMusicList{650, 210, 580, 376};
+constexpr Vector2 kNoSoundsAt{40, 230}, kNoMusicAt{660, 230};  // inside an empty list
+constexpr Rectangle kPlaySound{30, 596, 140, 40}, kPlayMusic{650, 596, 140, 40}, kStopMusic{800, 596, 140, 40};
+constexpr Vector2 kSelectedAt{190, 606}, kPlayingAt{650, 646};
+// The focused list wears a frame just outside its border.
+constexpr float kFocusFrame = 3;
+
+Rectangle around(Rectangle r, float by) { return {r.x - by, r.y - by, r.width + 2 * by, r.height + 2 * by}; }
+
 // One list view of names; gives the selection it now shows.
 int list_view(Rectangle bounds, const std::vector<std::string>& names, int& scroll, int selection) {
   std::vector<const char*> items;
@@ -101,34 +113,33 @@ Request draw(const Font& font, State& state, const View& view) {
   using namespace tools_ui;
   Request req;
   GuiPanel(kPanel, "Jukebox");
-  text(font, "project: " + view.project, 30, 100, kDarkBlue);
-  float y = 122;
+  text(font, "project: " + view.project, kHeadlineAt.x, kHeadlineAt.y, kDarkBlue);
+  float y = kFolderLinesY;
   if (view.sfx_dir) {
-    text(font, "sfx: " + *view.sfx_dir, 30, y, kDarkPurple);
-    y += 22;
+    text(font, "sfx: " + *view.sfx_dir, kHeadlineAt.x, y, kDarkPurple);
+    y += kFolderLineStep;
   }
-  if (view.music_dir) text(font, "music: " + *view.music_dir, 30, y, kDarkPurple);
-  text(font, "SFX [" + std::to_string(state.sounds.size()) + "]", 30, 180, kBlack);
-  text(font, "Music [" + std::to_string(state.music.size()) + "]", 650, 180, kBlack);
+  if (view.music_dir) text(font, "music: " + *view.music_dir, kHeadlineAt.x, y, kDarkPurple);
+  text(font, "SFX [" + std::to_string(state.sounds.size()) + "]", kSoundCountAt.x, kSoundCountAt.y, kBlack);
+  text(font, "Music [" + std::to_string(state.music.size()) + "]", kMusicCountAt.x, kMusicCountAt.y, kBlack);
 
-  const int sound_pick = list_view({30, 210, 580, 376}, state.sounds, state.sound_scroll, state.sound_selection);
+  const int sound_pick = list_view(kSoundList, state.sounds, state.sound_scroll, state.sound_selection);
   if (sound_pick != state.sound_selection) pick(state, List::Sounds, sound_pick);
-  const int music_pick = list_view({650, 210, 580, 376}, state.music, state.music_scroll, state.music_selection);
+  const int music_pick = list_view(kMusicList, state.music, state.music_scroll, state.music_selection);
   if (music_pick != state.music_selection) pick(state, List::Music, music_pick);
-  if (state.sounds.empty()) text(font, "no .wav files found", 40, 230, kDarkGray);
-  if (state.music.empty()) text(font, "no music files found", 660, 230, kDarkGray);
+  if (state.sounds.empty()) text(font, "no .wav files found", kNoSoundsAt.x, kNoSoundsAt.y, kDarkGray);
+  if (state.music.empty()) text(font, "no music files found", kNoMusicAt.x, kNoMusicAt.y, kDarkGray);
 
-  if (GuiButton({30, 596, 140, 40}, "Play") && valid(state.sound_selection, state.sounds))
+  if (GuiButton(kPlaySound, "Play") && valid(state.sound_selection, state.sounds))
     req.play_sound = state.sounds[state.sound_selection];
   if (valid(state.sound_selection, state.sounds))
-    text(font, "selected: " + state.sounds[state.sound_selection], 190, 606, kDarkBlue);
-  if (GuiButton({650, 596, 140, 40}, "Play") && valid(state.music_selection, state.music))
+    text(font, "selected: " + state.sounds[state.sound_selection], kSelectedAt.x, kSelectedAt.y, kDarkBlue);
+  if (GuiButton(kPlayMusic, "Play") && valid(state.music_selection, state.music))
     req.start_music = state.music[state.music_selection];
-  if (GuiButton({800, 596, 140, 40}, "Stop")) req.stop_music = true;
-  text(font, "playing: " + view.playing.value_or("-"), 650, 646, kDarkBlue);
+  if (GuiButton(kStopMusic, "Stop")) req.stop_music = true;
+  text(font, "playing: " + view.playing.value_or("-"), kPlayingAt.x, kPlayingAt.y, kDarkBlue);
 
-  const Rectangle frame = state.focus == List::Sounds ? Rectangle{27, 207, 586, 382} : Rectangle{647, 207, 586, 382};
-  DrawRectangleLinesEx(frame, 3, kPink);
+  DrawRectangleLinesEx(around(state.focus == List::Sounds ? kSoundList : kMusicList, kFocusFrame), kFocusFrame, kPink);
   text(font, "Tab: switch list   up/down or W/S: select   space/enter: play   click: select+play", kHelpAt.x,
        kHelpAt.y, kDarkGray);
   return req;

@@ -18,6 +18,19 @@ namespace save_inspector {
 
 namespace {
 
+// Layout, in window pixels, top to bottom.
+constexpr Vector2 kGameIdAt{30, 124}, kPathAt{30, 148};
+constexpr float kButtonsY = 156, kButtonsYBelowPath = 180;
+constexpr float kButtonH = 40;
+constexpr float kRefreshX = 30, kRefreshW = 140, kClearX = 180, kClearW = 140, kOpenX = 330, kOpenW = 280;
+constexpr float kBelowButtons = 56;  // from the buttons' top to the error line or the listing
+constexpr float kErrorLineH = 24;
+// The "save.json" panel reaches down to this gap above the help line.
+constexpr float kListingX = 30, kListingW = 1220, kListingBottomGap = 16;
+// Inside it: a hint, or the save's lines from under the title down to the bottom margin.
+constexpr float kLineX = 44, kHintY = 30, kFirstLineY = 26, kLineStep = 22, kLineH = 24, kBottomMargin = 8;
+constexpr float kClippedNoteY = 22;  // up from the panel's bottom
+
 // The game_id field of _config()'s table, in the Lua state of the project.
 Result<std::optional<std::string>> declared_id(lua_State* L) {
   lua::StackGuard guard(L);
@@ -133,11 +146,11 @@ size_t count_lines(std::string_view text) {
 Fit fit_lines(int line_count, float y, float h) {
   Fit fit;
   for (int i = 0; i < line_count; ++i) {
-    const float top = y + 26 + 22.0f * static_cast<float>(i);
-    if (top + 24 > y + h - 8) break;
+    const float top = y + kFirstLineY + kLineStep * static_cast<float>(i);
+    if (top + kLineH > y + h - kBottomMargin) break;
     ++fit.shown;
   }
-  const int room = static_cast<int>(std::floor((h - 34) / 22));
+  const int room = static_cast<int>(std::floor((h - kFirstLineY - kBottomMargin) / kLineStep));
   fit.clipped = line_count > room ? line_count - room : 0;
   return fit;
 }
@@ -146,32 +159,32 @@ std::optional<std::string> draw(const Font& font, State& state, const std::strin
   using namespace tools_ui;
   std::optional<std::string> toast;
   GuiPanel(kPanel, "Save Inspector");
-  text(font, "project: " + path_arg, 30, 100, kDarkBlue);
-  text(font, state.game_id ? "game_id: " + state.game_id->str() : "game_id: (not set; add `game_id` to _config())", 30,
-       124, kDarkPurple);
-  float y = 156;
+  text(font, "project: " + path_arg, kHeadlineAt.x, kHeadlineAt.y, kDarkBlue);
+  text(font, state.game_id ? "game_id: " + state.game_id->str() : "game_id: (not set; add `game_id` to _config())",
+       kGameIdAt.x, kGameIdAt.y, kDarkPurple);
+  float y = kButtonsY;
   if (state.save_path) {
-    text(font, "path: " + state.save_path->string(), 30, 148, kDarkPurple);
-    y = 180;
+    text(font, "path: " + state.save_path->string(), kPathAt.x, kPathAt.y, kDarkPurple);
+    y = kButtonsYBelowPath;
   }
-  if (GuiButton({30, y, 140, 40}, "Refresh [R]") && state.game_id) toast = refresh_action(state);
-  if (GuiButton({180, y, 140, 40}, "Clear")) {
+  if (GuiButton({kRefreshX, y, kRefreshW, kButtonH}, "Refresh [R]") && state.game_id) toast = refresh_action(state);
+  if (GuiButton({kClearX, y, kClearW, kButtonH}, "Clear")) {
     if (auto t = clear_action(state)) toast = t;
   }
-  if (GuiButton({330, y, 280, 40}, "Open in File Manager [F]")) {
+  if (GuiButton({kOpenX, y, kOpenW, kButtonH}, "Open in File Manager [F]")) {
     if (auto t = open_action(state, opener)) toast = t;
   }
-  y += 56;
+  y += kBelowButtons;
   if (state.error) {
-    text(font, *state.error, 30, y, kRed);
-    y += 24;
+    text(font, *state.error, kHeadlineAt.x, y, kRed);
+    y += kErrorLineH;
   }
-  const float h = 676 - y - 16;
-  GuiPanel({30, y, 1220, h}, "save.json");
+  const float h = kHelpAt.y - y - kListingBottomGap;
+  GuiPanel({kListingX, y, kListingW, h}, "save.json");
   if (!state.game_id) {
-    text(font, "(set game_id in _config() to inspect saves)", 44, y + 30, kDarkGray);
+    text(font, "(set game_id in _config() to inspect saves)", kLineX, y + kHintY, kDarkGray);
   } else if (!state.contents) {
-    text(font, "(no save yet; run the game and save once)", 44, y + 30, kDarkGray);
+    text(font, "(no save yet; run the game and save once)", kLineX, y + kHintY, kDarkGray);
   } else {
     // Only the lines that fit are copied out, so a large save costs little per frame.
     const Fit fit = fit_lines(static_cast<int>(count_lines(*state.contents)), y, h);
@@ -179,8 +192,9 @@ std::optional<std::string> draw(const Font& font, State& state, const std::strin
     // No glyph is narrower than 8 pixels here: what lies past the panel's right edge is never drawn.
     constexpr size_t kVisibleBytes = 256;
     for (int i = 0; i < fit.shown; ++i)
-      text(font, std::string_view(lines[i]).substr(0, kVisibleBytes), 44, y + 26 + 22.0f * i, kBlack);
-    if (fit.clipped > 0) text(font, fmt::format("... ({} more line(s) clipped)", fit.clipped), 44, y + h - 22, kDarkGray);
+      text(font, std::string_view(lines[i]).substr(0, kVisibleBytes), kLineX, y + kFirstLineY + kLineStep * i, kBlack);
+    if (fit.clipped > 0)
+      text(font, fmt::format("... ({} more line(s) clipped)", fit.clipped), kLineX, y + h - kClippedNoteY, kDarkGray);
   }
   text(font, "R: refresh   F: reveal containing folder   Clear: delete save file", kHelpAt.x, kHelpAt.y, kDarkGray);
   return toast;

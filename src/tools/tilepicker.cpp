@@ -29,10 +29,10 @@ std::optional<std::string> handle_input(const tools_input::Snapshot& in, State& 
   if (in.key_down(KEY_D)) state.pan_x -= step;
   if (in.key_down(KEY_W)) state.pan_y += step;
   if (in.key_down(KEY_S)) state.pan_y -= step;
-  if (in.key_pressed(KEY_Q)) state.zoom = std::max(state.zoom - 0.5f, kMinZoom);
-  if (in.key_pressed(KEY_E)) state.zoom = std::min(state.zoom + 0.5f, kMaxZoom);
+  if (in.key_pressed(KEY_Q)) state.zoom = std::max(state.zoom - kZoomStep, kMinZoom);
+  if (in.key_pressed(KEY_E)) state.zoom = std::min(state.zoom + kZoomStep, kMaxZoom);
   if (in.key_pressed(KEY_R)) state.overlay = !state.overlay;
-  if (in.key_pressed(KEY_B)) state.background = (state.background + 1) % 3;
+  if (in.key_pressed(KEY_B)) state.background = (state.background + 1) % kBackgrounds;
   if (in.key_pressed(KEY_ZERO)) {
     state.pan_x = kStartPanX;
     state.pan_y = kStartPanY;
@@ -62,26 +62,30 @@ Color background_colour(int background) {
 
 namespace {
 
+// The grid and the tile numbers, see-through over the sheet.
+constexpr Color kOverlayInk{0, 180, 200, 220};
+constexpr float kNumberInset = 2;  // from a tile's top-left corner
+constexpr float kLineWidthPerZoom = 0.5f, kMinLineWidth = 1;
+
 void draw_overlay(const Font& font, const State& state, Sheet sheet) {
   const int size = std::max(state.sprite_size, 1);
   const int columns = sheet.width / size, rows = sheet.height / size;
   if (columns <= 0 || rows <= 0) return;
-  const Color ink{0, 180, 200, 220};
   const float side = state.zoom * static_cast<float>(size);
   const float right = state.pan_x + state.zoom * static_cast<float>(sheet.width);
   const float bottom = state.pan_y + state.zoom * static_cast<float>(sheet.height);
-  const float thick = std::max(state.zoom * 0.5f, 1.0f);
+  const float thick = std::max(state.zoom * kLineWidthPerZoom, kMinLineWidth);
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < columns; ++c)
-      tools_ui::text(font, std::to_string(r * columns + c + 1), state.pan_x + side * c + 2,
-                     state.pan_y + side * r + 2, ink);
+      tools_ui::text(font, std::to_string(r * columns + c + 1), state.pan_x + side * c + kNumberInset,
+                     state.pan_y + side * r + kNumberInset, kOverlayInk);
   for (int i = 0; i <= rows; ++i) {
     const float y = state.pan_y + side * i;
-    DrawLineEx({state.pan_x, y}, {right, y}, thick, ink);
+    DrawLineEx({state.pan_x, y}, {right, y}, thick, kOverlayInk);
   }
   for (int j = 0; j <= columns; ++j) {
     const float x = state.pan_x + side * j;
-    DrawLineEx({x, state.pan_y}, {x, bottom}, thick, ink);
+    DrawLineEx({x, state.pan_y}, {x, bottom}, thick, kOverlayInk);
   }
 }
 
@@ -91,11 +95,12 @@ void draw(const Font& font, const State& state, const Texture2D* texture, const 
   using namespace tools_ui;
   GuiPanel(kPanel, "TilePicker");
   if (texture) {
-    text(font, summary(state, {texture->width, texture->height}), 30, 100, kDarkBlue);
+    text(font, summary(state, {texture->width, texture->height}), kHeadlineAt.x, kHeadlineAt.y, kDarkBlue);
   } else if (sheet_path) {
-    text(font, "no sprites.png at " + *sheet_path, 30, 100, kDarkBlue);
+    text(font, "no sprites.png at " + *sheet_path, kHeadlineAt.x, kHeadlineAt.y, kDarkBlue);
   } else {
-    text(font, "no project loaded (pass a path: `pomki tools path/to/project`)", 30, 100, kDarkBlue);
+    text(font, "no project loaded (pass a path: `pomki tools path/to/project`)", kHeadlineAt.x, kHeadlineAt.y,
+         kDarkBlue);
   }
   DrawRectangleRec(kViewport, background_colour(state.background));
   if (texture) {

@@ -13,15 +13,16 @@
 namespace tilepicker {
 
 inline constexpr float kStartPanX = 62, kStartPanY = 180, kStartZoom = 3;
-inline constexpr float kMinZoom = 0.5f, kMaxZoom = 20;
+inline constexpr float kMinZoom = 0.5f, kMaxZoom = 20, kZoomStep = 0.5f;
 inline constexpr float kPanSpeed = 400;  // window pixels per second
+inline constexpr int kBackgrounds = 3;
 // The sheet is drawn and clicked only inside this rectangle.
 inline constexpr Rectangle kViewport{22, 140, 1236, 528};
 
 struct State {
   float pan_x = kStartPanX;  // window position of the sheet's top-left corner
   float pan_y = kStartPanY;
-  int background = 0;  // 0 gray, 1 black, 2 white
+  int background = 0;  // 0 gray, 1 black, 2 white (kBackgrounds of them)
   float zoom = kStartZoom;
   int sprite_size = 16;  // tile side in sheet pixels
   bool overlay = true;   // tile numbers and grid

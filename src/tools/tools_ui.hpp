@@ -23,8 +23,9 @@ inline constexpr Color kBlack{0, 0, 0, 255};
 
 inline constexpr float kTextSize = 24;
 
-// Every tab's panel and help line.
+// Every tab's panel, its first line of text and its help line.
 inline constexpr Rectangle kPanel{20, 70, 1240, 630};
+inline constexpr Vector2 kHeadlineAt{30, 100};
 inline constexpr Vector2 kHelpAt{30, 676};
 
 // raygui drawn with `font` and the tools' colours.
