@@ -71,26 +71,6 @@ const char* axis_label(int axis, int direction) {
   return "?";
 }
 
-const char* short_key_label(int key) {
-  switch (key) {
-    case 65: return "A";
-    case 67: return "C";
-    case 68: return "D";
-    case 74: return "J";
-    case 75: return "K";
-    case 76: return "L";
-    case 83: return "S";
-    case 87: return "W";
-    case 88: return "X";
-    case 90: return "Z";
-    case 262: return "Right";
-    case 263: return "Left";
-    case 264: return "Down";
-    case 265: return "Up";
-    default: return "?";
-  }
-}
-
 std::optional<std::string> mapping_for(int action, const keymap::Keymap& keymap, bool gamepad_source,
                                        GamepadFamily family) {
   if (!is_action(action)) return std::nullopt;

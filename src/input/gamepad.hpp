@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "input/input_device.hpp"
+#include "input/key_labels.hpp"
 #include "input/keymap.hpp"
 
 namespace gamepad {
@@ -32,8 +33,6 @@ struct GamepadFamily {
 const char* button_label(int button, GamepadFamily family);
 // Label of a left-stick axis and direction ("Left", "Right", "Up", "Down", "?").
 const char* axis_label(int axis, int direction);
-// Short label of a keyboard key: the default keys' letters and the arrows; "?" otherwise.
-const char* short_key_label(int key);
 
 // Label of the action's primary binding for the current source and family;
 // none outside 1-7 or when the action has no keyboard key left.

@@ -419,7 +419,7 @@ function input.held(action) end
 ---@return boolean
 function input.released(action) end
 
----Label of the action's main binding for the device in use ("Z", "A", "Cross"...), for prompts.
+---Label of the action's main binding for the device in use ("Z", "A", "Cross", "Space", ","...), for prompts.
 ---@param action integer
 ---@return string? label
 function input.mapping_for(action) end

@@ -4,6 +4,7 @@
 #include <raylib.h>
 
 #include "input/input.hpp"
+#include "input/keymap_json.hpp"
 
 using input_device::PadState;
 using namespace gamepad;
@@ -55,7 +56,7 @@ TEST(Gamepad, DefaultLabelsPerSourceAndFamily) {
 TEST(Gamepad, KeyboardLabelsFollowOverrides) {
   keymap::Keymap q;
   q.overrides[ACTION_BTN1 - 1] = KEY_Q;
-  EXPECT_EQ(mapping_for(ACTION_BTN1, q, false, gamepad::GamepadFamily::Xbox), "?");
+  EXPECT_EQ(mapping_for(ACTION_BTN1, q, false, gamepad::GamepadFamily::Xbox), "Q");
   EXPECT_EQ(mapping_for(ACTION_BTN1, q, true, gamepad::GamepadFamily::Xbox), "A");  // pads are not remapped
 
   keymap::Keymap z;
@@ -105,8 +106,33 @@ TEST(Gamepad, ButtonAndAxisLabelsForOtherValues) {
   EXPECT_STREQ(axis_label(2, 1), "?");
   EXPECT_STREQ(axis_label(0, 0), "?");
   EXPECT_STREQ(axis_label(1, 1), "Down");
-  EXPECT_STREQ(short_key_label(KEY_B), "?");
   EXPECT_STREQ(short_key_label(KEY_W), "W");
+}
+
+TEST(Gamepad, EveryKeyTheKeymapCanStoreHasAShortLabel) {
+  // The default keys keep the labels games compare with.
+  const std::pair<int, const char*> kept[] = {{KEY_A, "A"}, {KEY_Z, "Z"}, {KEY_LEFT, "Left"}, {KEY_RIGHT, "Right"},
+                                              {KEY_UP, "Up"}, {KEY_DOWN, "Down"}};
+  for (auto [code, label] : kept) EXPECT_STREQ(short_key_label(code), label) << code;
+  const std::pair<int, const char*> more[] = {
+      {KEY_SPACE, "Space"}, {KEY_TAB, "Tab"}, {KEY_ONE, "1"},     {KEY_COMMA, ","},       {KEY_PERIOD, "."},
+      {KEY_B, "B"},         {KEY_Q, "Q"},     {KEY_SLASH, "/"},   {KEY_BACKSLASH, "\\"}, {KEY_PAGE_UP, "PgUp"},
+      {KEY_ENTER, "Enter"}, {KEY_F5, "F5"},   {KEY_INSERT, "Ins"}, {KEY_APOSTROPHE, "'"},
+  };
+  for (auto [code, label] : more) EXPECT_STREQ(short_key_label(code), label) << code;
+  for (int code = 0; code < 400; ++code) {
+    if (!keymap::key_label(code)) continue;
+    const std::string label = short_key_label(code);
+    EXPECT_NE(label, "?") << code;
+    EXPECT_LE(label.size(), 5u) << code;
+  }
+  for (int code : {int{KEY_CAPS_LOCK}, int{KEY_KP_1}, 0, -1, 999}) EXPECT_STREQ(short_key_label(code), "?") << code;
+
+  // The pause menu's input test shows them too.
+  keymap::Keymap space;
+  space.overrides[ACTION_BTN1 - 1] = KEY_SPACE;
+  EXPECT_EQ(mapping_for(ACTION_BTN1, space, false, gamepad::GamepadFamily::Xbox), "Space");
+  EXPECT_EQ(binding_columns(space, gamepad::GamepadFamily::Xbox)[4].keyboard, "Space");
 }
 
 TEST(Gamepad, ProbeReportsEachChangeOnce) {

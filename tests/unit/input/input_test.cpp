@@ -177,7 +177,7 @@ TEST(Input, LastSourceSwitchesOnlyOnBoundInputs) {
     EXPECT_EQ(next.last_source_gamepad, c.still_gamepad) << c.what;
     EXPECT_EQ(next.active_gamepad, 2) << c.what << ": the remembered pad stays";
     // Labels follow the source, with the remembered pad's family.
-    EXPECT_EQ(next.mapping_for(ACTION_BTN1), c.still_gamepad ? "Cross" : (c.keymap.overrides[4] ? "?" : "Z"))
+    EXPECT_EQ(next.mapping_for(ACTION_BTN1), c.still_gamepad ? "Cross" : (c.keymap.overrides[4] ? "Q" : "Z"))
         << c.what;
   }
 
