@@ -58,10 +58,9 @@ void PauseMenu::close() {
 std::optional<PauseAction> PauseMenu::update(const FrameInput& in, const settings::Settings& settings,
                                              const keymap::Keymap& keymap, float dt) {
   MenuInput m = read_inputs(in.dev, keymap);
-  // While keys are captured Enter is one more key that never binds: only
-  // Escape, P and Start leave.
-  if (open && view == View::KeyConfig && !in.dev.key_pressed(KEY_ESCAPE) &&
-      !in.dev.key_pressed(KEY_P) && !start_pressed(in.dev))
+  // While keys are captured Enter is one more key that never binds and P one
+  // that does: only Escape and Start leave.
+  if (open && view == View::KeyConfig && !in.dev.key_pressed(KEY_ESCAPE) && !start_pressed(in.dev))
     m.toggle = false;
   for (int a = 1; a <= input::ACTION_COUNT; ++a) held[a - 1] = input::action_down(in.dev, keymap, a);
   was_open = open;

@@ -91,6 +91,8 @@ void sample_input(Session& s) {
   *s.input = input::InputState::sample(s.config.pixel_perfect, s.keymap, s.input->last_source_gamepad,
                                        s.input->active_gamepad, static_cast<int>(s.config.game_width),
                                        static_cast<int>(s.config.game_height));
+  // The press that closed the menu was the menu's: resuming must not make the player jump.
+  if (s.pause.closed_now()) s.input->actions_pressed = 0;
 }
 
 void frame(Session& s) {

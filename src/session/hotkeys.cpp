@@ -9,6 +9,7 @@
 #include "capture/recorder.hpp"
 #include "capture/screenshot.hpp"
 #include "input/settings_file.hpp"
+#include "platform/lock_keys.hpp"
 #include "session/reload.hpp"
 #include "session/state.hpp"
 
@@ -26,8 +27,14 @@ bool any_of(bool (*test)(int), std::initializer_list<int> ks) {
 
 }  // namespace
 
-float mute_toggle_volume(const settings::Settings& s) {
-  return (s.music_volume > 0 || s.sfx_volume > 0) ? 0.0f : kMuteRestoreVolume;
+Volumes mute_toggle(const settings::Settings& s, std::optional<Volumes>& before_mute) {
+  if (s.music_volume > 0 || s.sfx_volume > 0) {
+    before_mute = Volumes{s.music_volume, s.sfx_volume};
+    return {};
+  }
+  const Volumes back = before_mute.value_or(Volumes{kMuteRestoreVolume, kMuteRestoreVolume});
+  before_mute.reset();
+  return back;
 }
 
 bool pressed_with_modifier(int letter, const Keyboard& keys) {
@@ -50,7 +57,10 @@ namespace {
 bool either_down(int a, int b) { return IsKeyDown(a) || IsKeyDown(b); }
 bool shift_down() { return either_down(KEY_LEFT_SHIFT, KEY_RIGHT_SHIFT); }
 
-const hotkeys::Keyboard kRaylibKeys{[](int k) { return IsKeyDown(k); }, [](int k) { return IsKeyPressed(k); }};
+// Caps Lock counts as Control only while the key itself is held, never for the lock.
+const hotkeys::Keyboard kRaylibKeys{
+    [](int k) { return k == KEY_CAPS_LOCK ? lock_keys::caps_lock_held() : IsKeyDown(k); },
+    [](int k) { return IsKeyPressed(k); }};
 
 bool chord_pressed(int letter) { return hotkeys::chord(letter, kRaylibKeys); }
 bool pressed_with_modifier(int letter) { return hotkeys::pressed_with_modifier(letter, kRaylibKeys); }
@@ -69,11 +79,11 @@ void toggle_fullscreen(Session& s) {
 }
 
 void toggle_mute(Session& s) {
-  const float v = hotkeys::mute_toggle_volume(s.settings);
-  s.settings.music_volume = v;
-  s.settings.sfx_volume = v;
-  s.music->set_volume(v);
-  s.sfx.set_volume(std::clamp(v, 0.0f, 1.0f));
+  const hotkeys::Volumes v = hotkeys::mute_toggle(s.settings, s.volumes_before_mute);
+  s.settings.music_volume = v.music;
+  s.settings.sfx_volume = v.sfx;
+  s.music->set_volume(v.music);
+  s.sfx.set_volume(std::clamp(v.sfx, 0.0f, 1.0f));
   write_settings(s);
   msg::err("music: {:.2f}, sfx: {:.2f}", s.settings.music_volume, s.settings.sfx_volume);
 }

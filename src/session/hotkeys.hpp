@@ -3,6 +3,8 @@
 // and screenshots. Checked once per frame, also while the pause menu is open.
 #pragma once
 
+#include <optional>
+
 #include "input/settings.hpp"
 
 namespace session {
@@ -14,7 +16,7 @@ void answer_hotkeys(Session& s);
 
 // Alt+Enter: borderless windowed fullscreen on or off, remembered in the settings.
 void toggle_fullscreen(Session& s);
-// Shift+M: both volumes to 0, or back to 0.8 when both already are 0.
+// Shift+M: both volumes to 0, or back to what they were before the mute.
 void toggle_mute(Session& s);
 // F9 and Ctrl/Cmd+G: start or stop a GIF recording of the render target.
 void toggle_recording(Session& s);
@@ -25,8 +27,15 @@ void save_screenshot(Session& s);
 
 namespace hotkeys {
 
-// The volume both take when a mute is toggled: 0 while either is above 0, else 0.8.
-float mute_toggle_volume(const settings::Settings& s);
+struct Volumes {
+  float music = 0, sfx = 0;
+  bool operator==(const Volumes&) const = default;
+};
+
+// The volumes a mute toggle leaves. While either is above 0: both 0, and the
+// current ones kept in `before_mute`. Else the kept ones (then forgotten), or
+// 0.8 each when there are none (the game started muted).
+Volumes mute_toggle(const settings::Settings& s, std::optional<Volumes>& before_mute);
 
 // Which keys are down and which went down this frame (raylib key codes).
 struct Keyboard {

@@ -30,6 +30,7 @@
 #include "script/config.hpp"
 #include "script/lua_bind.hpp"
 #include "session/effects.hpp"
+#include "session/hotkeys.hpp"
 #include "session/window.hpp"
 
 namespace session {
@@ -49,6 +50,7 @@ struct Session {
   std::string capture_name;  // file-name stem of screenshots and recordings
   std::filesystem::path capture_dir;  // "captures" in the working directory, fixed at the end of start-up
   settings::Settings settings;
+  std::optional<hotkeys::Volumes> volumes_before_mute;  // set by a Shift+M mute, for its undo
   keymap::Keymap keymap;
 
   std::optional<window::Window> window;

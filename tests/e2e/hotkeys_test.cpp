@@ -54,6 +54,18 @@ TEST_F(HotkeyGame, ShiftMMutesAndRestoresBothVolumesAndRemembersThem) {
   EXPECT_NE(r.err.find("[pomki] music: 0.80, sfx: 0.80\n", muted), std::string::npos) << r.err;
 }
 
+TEST_F(HotkeyGame, ShiftMTwiceGivesBackThePlayersOwnVolumes) {
+  write_data("settings.json", R"({"music_volume": 0.4, "sfx_volume": 0.6})");
+  auto r = run("run", "unmute");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(out(),
+            "muted\nrestored:\n{\n  \"fullscreen\": false,\n  \"music_volume\": 0.4000000059604645,\n"
+            "  \"sfx_volume\": 0.6000000238418579\n}\n");
+  const auto muted = r.err.find("[pomki] music: 0.00, sfx: 0.00\n");
+  ASSERT_NE(muted, std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("[pomki] music: 0.40, sfx: 0.60\n", muted), std::string::npos) << r.err;
+}
+
 TEST_F(HotkeyGame, ShiftEscapeQuitsInDevOnlyAndEscapeAloneNever) {
   auto dev = run("dev", "quit");
   // The game ended with both keys down: release them on the shared display.
@@ -76,6 +88,17 @@ TEST_F(HotkeyGame, CtrlRResetsOnlyWhenRGoesDownUnderControl) {
   const auto reset = r.out.find("[pomki] reset\n");
   ASSERT_NE(reset, std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("[pomki] reset\n", reset + 1), std::string::npos) << r.out;
+}
+
+TEST_F(HotkeyGame, ATapOfCapsLockLeavesLettersPlain) {
+  auto r = run("run", "caps");
+  ProcessOptions x;
+  x.env = display_env();
+  (void)run_process({"/usr/bin/xdotool", "keyup", "Caps_Lock"}, x);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(out(), "after a tap: inits 1, captures 0\nr with caps lock held: inits 2\n");
+  EXPECT_EQ(r.out.find("screenshot saved"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("recording started"), std::string::npos) << r.out;
 }
 
 TEST_F(HotkeyGame, AltEnterTogglesFullscreenAndWritesWhatWasLoaded) {
@@ -133,6 +156,13 @@ TEST_F(HotkeyGame, TheStoredKeymapDrivesTheActions) {
     else EXPECT_EQ(r.err.find("keymap"), std::string::npos) << r.err;
     EXPECT_EQ(read_file(data_dir() / "keymap.json"), c.file);
   }
+}
+
+TEST_F(HotkeyGame, RemappedKeysShowTheirOwnLabels) {
+  write_data("keymap.json", R"({"overrides": {"BTN1": "Space", "BTN2": "Comma", "BTN3": "Tab", "LEFT": "Q"}})");
+  auto r = run("run", "labels");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(out(), "LEFT: Q\nBTN1: Space\nBTN2: ,\nBTN3: Tab\n");
 }
 
 }  // namespace

@@ -273,6 +273,17 @@ TEST_F(PauseGame, APlayerPausesSetsTheMusicRemapsClearsTheSaveAndQuits) {
   }
 }
 
+TEST_F(PauseGame, ResumingReachesTheGameAsNoPressAndPBindsInTheKeyConfiguration) {
+  auto r = run("resume");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(out(),
+            "running: true\n"
+            "BTN1 pressed on resume: 0\n"
+            "BTN2 pressed on resume: 0\n"
+            "keymap:\n{\n  \"overrides\": {\n    \"BTN1\": \"U\",\n    \"BTN2\": \"I\",\n    \"BTN3\": \"O\",\n"
+            "    \"DOWN\": \"Y\",\n    \"LEFT\": \"P\",\n    \"RIGHT\": \"E\",\n    \"UP\": \"T\"\n  }\n}\n");
+}
+
 TEST_F(PauseGame, FullscreenDeleteClearAndResetFromTheMenuAltEnterNeverOpensIt) {
   const std::string stored = R"({"overrides": {"BTN1": "Q"}})";
   struct Case {

@@ -366,8 +366,16 @@ TEST_F(Menu, DeleteRestoresTheDefaultsAtOnce) {
   EXPECT_FALSE(menu.capture);
 }
 
-TEST_F(Menu, EscapePOrStartCancelACaptureWithoutARequest) {
-  for (const pause_menu::FrameInput& cancel : {press({ESC}), press({P}), pad_press(pause_menu::GAMEPAD_START)}) {
+TEST_F(Menu, PIsAKeyLikeTheOthersDuringACapture) {
+  open_key_config();
+  EXPECT_FALSE(step(press({P})));
+  EXPECT_EQ(menu.view, View::KeyConfig);
+  EXPECT_EQ(menu.capture_index, 1);
+  EXPECT_EQ(menu.capture->overrides[0], P);
+}
+
+TEST_F(Menu, EscapeOrStartCancelACaptureWithoutARequest) {
+  for (const pause_menu::FrameInput& cancel : {press({ESC}), pad_press(pause_menu::GAMEPAD_START)}) {
     menu = PauseMenu{};
     open_key_config();
     step(press({81}));

@@ -63,13 +63,27 @@ TEST(Hotkeys, ResetLetterCountsOnlyWhenItGoesDownUnderAModifier) {
   }
 }
 
-TEST(Hotkeys, MuteGoesToZeroWhileAnyVolumeIsUpAndBackToEightTenths) {
+TEST(Hotkeys, MuteGoesToZeroAndBackToTheVolumesBeforeIt) {
+  using V = hotkeys::Volumes;
   struct Case {
-    float music, sfx, want;
+    float music, sfx;
+    std::optional<V> before;  // kept by an earlier mute
+    V want;
+    std::optional<V> kept;
   };
-  const Case cases[] = {{0.8f, 0.8f, 0}, {0, 0.3f, 0}, {5, 0, 0}, {0, 0, 0.8f}, {-1, 0, 0.8f}};
+  const Case cases[] = {
+      {0.4f, 0.6f, std::nullopt, {0, 0}, V{0.4f, 0.6f}},
+      {0, 0.3f, std::nullopt, {0, 0}, V{0, 0.3f}},
+      {5, 0, V{0.1f, 0.1f}, {0, 0}, V{5, 0}},            // a newer mute keeps the newer volumes
+      {0, 0, V{0.4f, 0.6f}, {0.4f, 0.6f}, std::nullopt},  // unmute
+      {0, 0, V{0, 0.3f}, {0, 0.3f}, std::nullopt},
+      {0, 0, std::nullopt, {0.8f, 0.8f}, std::nullopt},   // started muted
+      {-1, 0, std::nullopt, {0.8f, 0.8f}, std::nullopt},
+  };
   for (const Case& c : cases) {
     settings::Settings s{c.music, c.sfx, false};
-    EXPECT_EQ(hotkeys::mute_toggle_volume(s), c.want) << c.music << " " << c.sfx;
+    std::optional<V> before = c.before;
+    EXPECT_EQ(hotkeys::mute_toggle(s, before), c.want) << c.music << " " << c.sfx;
+    EXPECT_EQ(before, c.kept) << c.music << " " << c.sfx;
   }
 }
