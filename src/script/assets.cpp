@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "script/debug_lua.hpp"
+#include "script/hooks.hpp"
 #include "script/lua_bind.hpp"
 #include "script/preprocess.hpp"
 
@@ -25,6 +27,7 @@ void open_libraries(lua_State* L) {
     luaL_requiref(L, lib.name, lib.func, 1);
     lua_pop(L, 1);
   }
+  debug_lua::open(L);
 }
 
 // No native code enters the process through the package library: loadlib
@@ -67,9 +70,12 @@ int project_searcher(lua_State* L, const vfs::VirtualFs& vfs) {
 
 }  // namespace
 
+void StateCloser::operator()(lua_State* L) const { hooks::close_state(L); }
+
 State new_state() {
   State L(luaL_newstate());
   if (!L) return L;
+  hooks::install(L.get());
   open_libraries(L.get());
   disable_native_modules(L.get());
   lua_gc(L.get(), LUA_GCGEN, 0, 0);

@@ -16,14 +16,15 @@
 
 namespace assets {
 
-// Owns a Lua state; closes it when dropped.
+// Owns a Lua state; closes it when dropped, then frees its hook multiplexer.
 struct StateCloser {
-  void operator()(lua_State* L) const { lua_close(L); }
+  void operator()(lua_State* L) const;
 };
 using State = std::unique_ptr<lua_State, StateCloser>;
 
 // A fresh state with exactly base, coroutine, table, io, os, string, utf8,
-// math and package (no debug library, no native module loading) and the
+// math, package (no native module loading) and debug (with the engine's
+// guards, debug_lua.hpp), the hook multiplexer (hooks.hpp) and the
 // generational collector.
 State new_state();
 

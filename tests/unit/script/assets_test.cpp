@@ -16,7 +16,8 @@ TEST(NewState, OpensExactlyTheGameLibraries) {
   const char* check =
       "for _, lib in ipairs{'coroutine', 'table', 'io', 'os', 'string', 'utf8', 'math', 'package'} do\n"
       "  assert(type(_G[lib]) == 'table', lib) end\n"
-      "assert(debug == nil and package.loadlib == nil and package.cpath == '')\n"
+      "assert(type(debug) == 'table' and require('debug') == debug and debug.debug == nil)\n"
+      "assert(package.loadlib == nil and package.cpath == '')\n"
       "assert(type(print) == 'function' and type(require) == 'function')\n"
       "assert(collectgarbage('incremental') == 'generational')";
   ASSERT_TRUE(lua::load(L.get(), check, "t"));
