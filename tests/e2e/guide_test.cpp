@@ -160,9 +160,9 @@ TEST(Guide, HasEverySectionAndNamesEveryDeclaredFunctionAndConstant) {
                         "### Compound assignment operators", "### Callbacks", "#### `_config` fields", "### gfx",
                         "#### The palette", "### input", "### sfx", "### music", "### util",
                         "### The engine table `pomki`", "### Effects", "### Shaders", "### Indexing", "### Randomness",
-                        "## Live reload", "## Hotkeys and the pause menu", "## Save data", "## Examples",
-                        "## The tools window", "## Export", "### Targets", "### Runtime templates", "### The web shell",
-                        "## Notes for developers", "## Credits and licence"}) {
+                        "## Using Lua libraries", "## Live reload", "## Hotkeys and the pause menu", "## Save data",
+                        "## Examples", "## The tools window", "## Export", "### Targets", "### Runtime templates",
+                        "### The web shell", "## Notes for developers", "## Credits and licence"}) {
     const auto found = s.guide.find(std::string("\n") + h + "\n", at);
     EXPECT_NE(found, std::string::npos) << "heading missing or out of order: " << h;
     if (found != std::string::npos) at = found;

@@ -59,4 +59,34 @@ TEST(LuaApi, SyntaxErrorInTheEntryScriptIsShownAndTheGameKeepsRunning) {
       << r.err;
 }
 
+// A pure-Lua library of several modules in the name/init.lua layout, using
+// debug for its own path, setfenv, tracebacks and an instruction budget,
+// runs unchanged from the project folder and from a bundle.
+TEST(LuaApi, LibraryUsingDebugRunsFromTheFolderAndFromABundle) {
+  TempDir dir;
+  std::filesystem::copy(fixture_path("lua/library"), dir.path() / "library",
+                        std::filesystem::copy_options::recursive);
+  auto r = run_process({std::string(POMKI_TEST_TOOLS) + "/pomki_testpack", "bundle",
+                        (dir.path() / "library").string(), (dir.path() / "library.pomki").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const std::string& root : {std::string("library/"), std::string()}) {
+    SCOPED_TRACE(root.empty() ? "bundle" : "folder");
+    std::filesystem::remove(dir.path() / "out.txt");
+    ProcessOptions o = game_options(dir);
+    o.timeout = std::chrono::seconds(20);
+    auto game = run_pomki({"run", root.empty() ? "library.pomki" : "library"}, o);
+    EXPECT_EQ(game.status, 0) << game.err;
+    EXPECT_EQ(game.err.find("[pomki]"), std::string::npos) << game.err;
+    const std::string main = "[string \"" + root + "main.lua\"]";
+    EXPECT_EQ(read_file(dir.path() / "out.txt"),
+              "file " + root + "kit/init.lua " + root + "kit\n"
+              "owns true false\n"
+              "env 2 1 nil true\n"
+              "try false " + main + ":18: attempt to index a nil value (local 't')\n"
+              "library frames false true\n"
+              "runaway false " + main + ":22: instruction budget spent\n"
+              "frames 20 20 nil\n");
+  }
+}
+
 }  // namespace
