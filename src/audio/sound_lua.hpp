@@ -5,8 +5,10 @@
 #include <lua.hpp>
 
 #include <memory>
+#include <span>
 
 #include "script/api.hpp"
+#include "script/api_list.hpp"
 #include "base/error.hpp"
 #include "audio/music.hpp"
 #include "audio/sfx.hpp"
@@ -17,6 +19,9 @@ namespace music {
 // shared library; they work from any callback, _init included.
 Status register_music_api(lua_State* L, std::shared_ptr<music::MusicLibrary> library);
 
+// Every function of the music table, as its list declares it.
+std::span<const api::Declaration> lua_functions();
+
 }  // namespace music
 
 namespace sfx {
@@ -24,6 +29,9 @@ namespace sfx {
 // Binds sfx.play(name) into the scope over the lent library; the function
 // becomes unusable when the scope ends.
 Status bind_play(api::Scope& scope, SfxLibrary& library);
+
+// Every function of the sfx table, as its list declares it.
+std::span<const api::Declaration> lua_functions();
 
 }  // namespace sfx
 

@@ -3,16 +3,25 @@
 #include <string>
 #include <utility>
 
-#include "script/api.hpp"
 #include "gfx/font.hpp"
 
 namespace font {
 
-Status register_measure_text(lua_State* L) {
-  return api::set_function(L, "pomki", "measure_text", [](std::string text) {
-    const TextSize size = measure_text(text);
-    return std::pair<int, int>(size.w, size.h);
-  });
-}
+namespace {
+
+// The font's function in the engine table pomki (which the save file fills too).
+constexpr auto POMKI = api::table("pomki", api::fn("measure_text", "text", api::Where::session,
+                                                   [](api::NoContext, std::string text) {
+                                                     const TextSize size = measure_text(text);
+                                                     return std::pair<int, int>(size.w, size.h);
+                                                   }));
+
+constexpr auto DECLARED = api::declarations(POMKI);
+
+}  // namespace
+
+Status register_measure_text(lua_State* L) { return api::install(L, POMKI, api::NoContext{}); }
+
+std::span<const api::Declaration> lua_functions() { return DECLARED; }
 
 }  // namespace font

@@ -2,11 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <optional>
-#include <string>
-#include <utility>
-
-#include "script/api.hpp"
 #include "script/lua_bind.hpp"
 
 namespace shader {
@@ -30,24 +25,6 @@ Result<ShaderValue> parse_uniform(lua_State* L, int idx) {
     value.v[i - 1] = *element;
   }
   return value;
-}
-
-Status register_shader_api(lua_State* L, std::shared_ptr<ShaderManager> manager) {
-  // nil or no argument clears; anything else names a shader by its text.
-  if (auto s = api::set_function(L, "gfx", "shader_set", {"any"},
-                                 [manager](std::optional<std::string> name) {
-                                   if (name) manager->request_set(std::move(*name));
-                                   else manager->request_clear();
-                                 });
-      !s)
-    return s;
-  return api::set_function(L, "gfx", "shader_uniform", {"string", "any"},
-                           [manager](lua_State* L, std::string name) -> Status {
-                             auto value = parse_uniform(L, 2);
-                             if (!value) return value.error();
-                             manager->queue_uniform(std::move(name), *value);
-                             return {};
-                           });
 }
 
 }  // namespace shader

@@ -4,56 +4,53 @@
 #include <string>
 #include <tuple>
 
-#include "script/api.hpp"
-#include "script/lua_bind.hpp"
+#include "script/api_list.hpp"
 
 namespace input {
 
 namespace {
 
-// Installs input.<field>(n): one unsigned number, so negative values are conversion errors.
-template <class Query>
-Status set_query(lua_State* L, const char* field, std::shared_ptr<const input::InputState> state, Query query) {
-  return api::set_function(L, "input", field, [state, query](std::uint32_t n) { return query(*state, n); });
-}
+// What the input functions share with the session: the sampled state and the cursor request.
+struct Shared {
+  std::shared_ptr<const InputState> state;
+  std::shared_ptr<CursorRequest> cursor;
+};
+
+using api::fn;
+using api::Where;
+using U = std::uint32_t;  // unsigned, so negative values are conversion errors
+
+// The input table's functions.
+constexpr auto INPUT = api::table(
+    "input",
+    fn("pressed", "action", Where::session, [](const Shared& s, U a) { return s.state->pressed(a); }),
+    fn("held", "action", Where::session, [](const Shared& s, U a) { return s.state->held(a); }),
+    fn("released", "action", Where::session, [](const Shared& s, U a) { return s.state->released(a); }),
+    fn("mouse_held", "button", Where::session, [](const Shared& s, U b) { return s.state->mouse_button_held(b); }),
+    fn("mouse_pressed", "button", Where::session,
+       [](const Shared& s, U b) { return s.state->mouse_button_pressed(b); }),
+    fn("mouse_released", "button", Where::session,
+       [](const Shared& s, U b) { return s.state->mouse_button_released(b); }),
+    fn("key_held", "key", Where::session, [](const Shared& s, U k) { return s.state->key_held(k); }),
+    fn("key_pressed", "key", Where::session, [](const Shared& s, U k) { return s.state->key_pressed(k); }),
+    fn("key_released", "key", Where::session, [](const Shared& s, U k) { return s.state->key_released(k); }),
+    fn("mapping_for", "action", Where::session, [](const Shared& s, U a) { return s.state->mapping_for(a); }),
+    fn("last_source", "", Where::session, [](const Shared& s) { return std::string(s.state->last_source()); }),
+    fn("mouse", "", Where::session,
+       [](const Shared& s) { return std::make_tuple(s.state->mouse[0], s.state->mouse[1]); }),
+    fn("set_mouse_visible", "visible", Where::session,
+       [](const Shared& s, bool visible) { s.cursor->set_visible(visible); }),
+    fn("mouse_visible", "", Where::session, [](const Shared& s) { return s.cursor->visible; }));
+
+constexpr auto DECLARED = api::declarations(INPUT);
 
 }  // namespace
 
-Status register_input_api(lua_State* L, std::shared_ptr<const input::InputState> state,
-                          std::shared_ptr<input::CursorRequest> cursor) {
-  using S = const input::InputState&;
-  struct Query {
-    const char* field;
-    bool (*test)(S, std::uint32_t);
-  };
-  static constexpr Query QUERIES[] = {
-      {"pressed", [](S s, std::uint32_t a) { return s.pressed(a); }},
-      {"held", [](S s, std::uint32_t a) { return s.held(a); }},
-      {"released", [](S s, std::uint32_t a) { return s.released(a); }},
-      {"mouse_held", [](S s, std::uint32_t b) { return s.mouse_button_held(b); }},
-      {"mouse_pressed", [](S s, std::uint32_t b) { return s.mouse_button_pressed(b); }},
-      {"mouse_released", [](S s, std::uint32_t b) { return s.mouse_button_released(b); }},
-      {"key_held", [](S s, std::uint32_t k) { return s.key_held(k); }},
-      {"key_pressed", [](S s, std::uint32_t k) { return s.key_pressed(k); }},
-      {"key_released", [](S s, std::uint32_t k) { return s.key_released(k); }},
-  };
-  for (const Query& q : QUERIES)
-    if (auto s = set_query(L, q.field, state, q.test); !s) return s;
-
-  if (auto s = set_query(L, "mapping_for", state, [](S st, std::uint32_t a) { return st.mapping_for(a); }); !s)
-    return s;
-  if (auto s = api::set_function(L, "input", "last_source",
-                                 [state]() { return std::string(state->last_source()); });
-      !s)
-    return s;
-  if (auto s = api::set_function(L, "input", "mouse",
-                                 [state]() { return std::make_tuple(state->mouse[0], state->mouse[1]); });
-      !s)
-    return s;
-  if (auto s = api::set_function(L, "input", "set_mouse_visible", [cursor](bool visible) { cursor->set_visible(visible); });
-      !s)
-    return s;
-  return api::set_function(L, "input", "mouse_visible", [cursor]() { return cursor->visible; });
+Status register_input_api(lua_State* L, std::shared_ptr<const InputState> state,
+                          std::shared_ptr<CursorRequest> cursor) {
+  return api::install(L, INPUT, Shared{std::move(state), std::move(cursor)});
 }
+
+std::span<const api::Declaration> lua_functions() { return DECLARED; }
 
 }  // namespace input

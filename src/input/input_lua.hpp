@@ -5,9 +5,11 @@
 #include <lua.hpp>
 
 #include <memory>
+#include <span>
 
 #include "base/error.hpp"
 #include "input/input.hpp"
+#include "script/api_list.hpp"
 
 namespace input {
 
@@ -16,5 +18,8 @@ namespace input {
 // `cursor` is the shared cursor request the session applies once per frame.
 Status register_input_api(lua_State* L, std::shared_ptr<const input::InputState> state,
                           std::shared_ptr<input::CursorRequest> cursor);
+
+// Every function of the input table, as its list declares it.
+std::span<const api::Declaration> lua_functions();
 
 }  // namespace input

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "script/api.hpp"
+#include "script/api_list.hpp"
 #include "script/lua_bind.hpp"
 #include "project/save.hpp"
 #include "project/save_json.hpp"
@@ -33,14 +33,20 @@ int load_value(lua_State* L, const game_id::GameId& id) {
   return 1;
 }
 
+// The save file's functions in the engine table pomki (which the font fills too).
+constexpr auto POMKI = api::table(
+    "pomki",
+    api::fn("save", "t", api::Where::session, {"table"},
+            [](const game_id::GameId& id, lua_State* L) { return save_value(L, id); }),
+    api::fn_unchecked("load", "", api::Where::session,
+                      [](const game_id::GameId& id, lua_State* L) { return load_value(L, id); }));
+
+constexpr auto DECLARED = api::declarations(POMKI);
+
 }  // namespace
 
-Status register_save_api(lua_State* L, const game_id::GameId& id) {
-  if (auto s = api::set_function(L, "pomki", "save", {"table"},
-                                 [id](lua_State* L) { return save_value(L, id); });
-      !s)
-    return s;
-  return api::set_function(L, "pomki", "load", {}, [id](lua_State* L) { return load_value(L, id); });
-}
+Status register_save_api(lua_State* L, const game_id::GameId& id) { return api::install(L, POMKI, id); }
+
+std::span<const api::Declaration> lua_functions() { return DECLARED; }
 
 }  // namespace save

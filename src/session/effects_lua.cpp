@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "script/api.hpp"
+#include "script/api_list.hpp"
 #include "script/lua_bind.hpp"
 
 namespace effects {
@@ -22,21 +22,30 @@ void ensure_effect_table(lua_State* L) {
   lua_pop(L, 1);
 }
 
+using State = std::shared_ptr<EffectState>;
+using api::fn;
+using api::Where;
+
+// The effect table's functions, each recording a request in the shared state.
+constexpr auto EFFECT = api::table(
+    "effect",
+    fn("hitstop", "time", Where::session, [](const State& s, float time) { hitstop(*s, time); }),
+    fn("screen_shake", "time, intensity", Where::session,
+       [](const State& s, float time, float intensity) { screen_shake(*s, time, intensity); }),
+    fn("flash", "time, color", Where::session,
+       [](const State& s, float time, std::int32_t color) { flash(*s, time, color); }),
+    fn("slow_mo", "time, scale", Where::session,
+       [](const State& s, float time, float scale) { slow_mo(*s, time, scale); }));
+
+constexpr auto DECLARED = api::declarations(EFFECT);
+
 }  // namespace
 
 Status register_effect_api(lua_State* L, std::shared_ptr<EffectState> state) {
   ensure_effect_table(L);
-  if (auto s = api::set_function(L, "effect", "hitstop", [state](float time) { hitstop(*state, time); }); !s)
-    return s;
-  if (auto s = api::set_function(L, "effect", "screen_shake",
-                                 [state](float time, float intensity) { screen_shake(*state, time, intensity); });
-      !s)
-    return s;
-  if (auto s = api::set_function(L, "effect", "flash",
-                                 [state](float time, std::int32_t color) { flash(*state, time, color); });
-      !s)
-    return s;
-  return api::set_function(L, "effect", "slow_mo", [state](float time, float scale) { slow_mo(*state, time, scale); });
+  return api::install(L, EFFECT, state);
 }
+
+std::span<const api::Declaration> lua_functions() { return DECLARED; }
 
 }  // namespace effects

@@ -18,7 +18,7 @@
 #include "gfx/font.hpp"
 #include "gfx/font_lua.hpp"
 #include "gfx/gl_limits.hpp"
-#include "gfx/shader_lua.hpp"
+#include "gfx/gfx_lua.hpp"
 #include "gfx/sprites.hpp"
 #include "input/input_lua.hpp"
 #include "input/keymap_file.hpp"
@@ -163,7 +163,7 @@ Result<std::unique_ptr<Session>> start(vfs::VfsHandle vfs, bool dev) {
   open_audio(*s);
   if (auto st = with_context("registering music.* API", music::register_music_api(L, s->music)); !st)
     return st.error();
-  if (auto st = with_context("registering gfx.shader_* API", shader::register_shader_api(L, s->shader)); !st)
+  if (auto st = with_context("registering gfx.shader_* API", gfx::register_shader_api(L, s->shader)); !st)
     return st.error();
   if (auto st = with_context("registering effect.* API", effects::register_effect_api(L, s->effects)); !st)
     return st.error();

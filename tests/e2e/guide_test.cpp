@@ -16,6 +16,7 @@
 #include "support/fixtures.hpp"
 #include "support/game.hpp"
 #include "support/process.hpp"
+#include "support/script_api.hpp"
 #include "support/temp_dir.hpp"
 
 using namespace testing_support;
@@ -150,6 +151,41 @@ TEST(Stub, DeclaresExactlyTheTablesAGameSees) {
     EXPECT_NE(s.stub.find(std::string("\n---@class ") + cls + "\n"), std::string::npos) << cls;
   for (const char* cb : {"function _config()", "function _init()", "function _update(dt)", "function _draw(dt)"})
     EXPECT_NE(s.stub.find(std::string("\n") + cb + " end\n"), std::string::npos) << cb;
+}
+
+std::string full_name(const api::Declaration& d) { return std::string(d.table) + "." + std::string(d.name); }
+
+TEST(Stub, ARunningGameSeesExactlyTheListedFunctions) {
+  Scaffold s;
+  const LiveApi api = live_api(s.dir.path() / "meta/pomki.lua");
+  std::map<std::string, api::Declaration> listed;
+  for (const api::Declaration& d : declared_functions())
+    EXPECT_TRUE(listed.emplace(full_name(d), d).second) << full_name(d) << " is listed twice";
+  for (const auto& [name, n] : api.params) {
+    auto it = listed.find(name);
+    if (it == listed.end()) {
+      ADD_FAILURE() << name << " is installed by the engine but in no binding list";
+      continue;
+    }
+    EXPECT_EQ(static_cast<std::size_t>(n), it->second.types.size()) << name << ": declared types";
+  }
+  for (const auto& [name, d] : listed)
+    EXPECT_TRUE(api.params.count(name)) << name << " is in a binding list but a running game does not see it";
+}
+
+TEST(Stub, DeclaresEveryListedFunctionWithItsParameters) {
+  Scaffold s;
+  for (const api::Declaration& d : declared_functions()) {
+    const std::string line = "\nfunction " + full_name(d) + "(" + std::string(d.params) + ") end\n";
+    EXPECT_NE(s.stub.find(line), std::string::npos) << "meta/pomki.lua lacks" << line;
+  }
+}
+
+TEST(Guide, DescribesEveryListedFunction) {
+  Scaffold s;
+  for (const api::Declaration& d : declared_functions())
+    EXPECT_NE(s.guide.find("`" + full_name(d) + "("), std::string::npos)
+        << full_name(d) << " is in a binding list but POMKI.md does not describe it";
 }
 
 TEST(Guide, HasEverySectionAndNamesEveryDeclaredFunctionAndConstant) {

@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "gfx/shader.hpp"
+#include "gfx/gfx_lua.hpp"
 #include "gfx/shader_lua.hpp"
 #include "support/window.hpp"
 #include "support/lua_fixture.hpp"
@@ -93,7 +94,7 @@ class ShaderLua : public lua_fixture::LuaTest {
  protected:
   void SetUp() override {
     LuaTest::SetUp();
-    ASSERT_TRUE(shader::register_shader_api(L, manager));
+    ASSERT_TRUE(gfx::register_shader_api(L, manager));
   }
   // What carrying out this frame's requests prints.
   std::string apply() {

@@ -79,9 +79,13 @@ TEST_F(InputLua, RawKeysIgnoreRemappingButActionsFollowIt) {
 }
 
 TEST_F(InputLua, BadArgumentsRaise) {
-  for (const char* f : {"pressed", "held", "released", "mapping_for", "mouse_held", "mouse_pressed",
-                        "mouse_released", "key_held", "key_pressed", "key_released"}) {
-    const std::string name = std::string("input.") + f;
+  // Every query of an action, a mouse button or a key takes one unsigned number.
+  int queries = 0;
+  for (const api::Declaration& d : input::lua_functions()) {
+    if (d.params != "action" && d.params != "button" && d.params != "key") continue;
+    ++queries;
+    const std::string f(d.name);
+    const std::string name = "input." + f;
     EXPECT_THAT(fails(name + "(-1)"), HasSubstr("bad argument #1 to `" + name + "`")) << f;
     EXPECT_THAT(fails(name + "(-1)"), HasSubstr("out of range")) << f;
     EXPECT_THAT(fails(name + "(2^40)"), HasSubstr("out of range")) << f;
@@ -89,6 +93,7 @@ TEST_F(InputLua, BadArgumentsRaise) {
                 HasSubstr("bad argument #1 to '" + name + "' (number expected, got string)"))
         << f;
   }
+  EXPECT_GE(queries, 10);
   EXPECT_THAT(fails("input.set_mouse_visible(nil)"),
               HasSubstr("bad argument #1 to 'input.set_mouse_visible' (boolean expected, got nil)"));
   EXPECT_THAT(fails("input.set_mouse_visible()"),

@@ -1,0 +1,214 @@
+// A Lua table's functions as one list, read like a registration table: each
+// entry gives the function's name, its parameters as the guide and the editor
+// stub write them, where it exists, and the engine code it calls. A module's
+// *_lua.cpp holds the list of the table it fills; installing and binding walk
+// it (a scope binds its entries once per scope, as single binds would), and
+// the tests walk the same list against the guide and the stub.
+//
+//   // gfx_lua.cpp
+//   constexpr auto GFX = api::table("gfx",
+//       api::fn("clear", "color", api::Where::draw,
+//               [](const DrawScope& d, std::int32_t color) { clear(d.ctx, color); }),
+//       api::fn("shader_set", "name", api::Where::session, {"any"},
+//               [](const Shaders& m, std::optional<std::string> name) { ... }));
+//
+//   Status bind_draw_functions(api::Scope& scope, const Context& ctx) {
+//     return api::bind(scope, GFX, DrawScope{ctx, ...});   // the draw entries
+//   }
+//   Status register_shader_api(lua_State* L, Shaders manager) {
+//     return api::install(L, GFX, manager);                // the session entries
+//   }
+//
+// An entry's first parameter is its context: the value that installing or
+// binding hands it (captured by value in the function made for the entry),
+// which also picks the entries one call walks. The other parameters are the
+// script's arguments, declared to the wrapper by their types (see
+// api::set_function) unless the entry gives the Lua types by hand.
+#pragma once
+
+#include <lua.hpp>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "base/error.hpp"
+#include "script/api.hpp"
+#include "script/lua_bind.hpp"
+
+namespace api {
+
+// Where a function exists for the script.
+enum class Where : std::uint8_t {
+  session,          // installed once at start-up, from _init on, for the whole session
+  update_and_draw,  // bound afresh into every update scope and every draw scope
+  draw,             // bound afresh into every draw scope only
+};
+
+// The context of entries that need none.
+struct NoContext {};
+
+// An entry as the tests and the guide read it.
+struct Declaration {
+  std::string_view table;
+  std::string_view name;
+  std::string_view params;  // "x, y, w, h, color"; empty for none
+  Where where;
+  Types types;              // declared to the wrapper, one per parameter
+};
+
+namespace detail {
+
+template <class Args>
+struct DropContext;
+template <class C, class... A>
+struct DropContext<std::tuple<C, A...>> {
+  using Context = C;
+  using Rest = std::tuple<A...>;
+};
+
+template <class F>
+using ContextOf = typename DropContext<typename lua::detail::SignatureOf<F>::Args>::Context;
+template <class F>
+using ArgsOf = typename DropContext<typename lua::detail::SignatureOf<F>::Args>::Rest;
+
+// The function made for one entry: the context, and the entry's stateless
+// callable, called with it first. Its parameters are the entry's own after
+// the context, so it is checked, converted and (when the context is plain
+// data) called directly exactly as a lambda capturing the context would be.
+template <class C, class F, class Args = ArgsOf<F>>
+struct WithContext;
+template <class C, class F, class... A>
+struct WithContext<C, F, std::tuple<A...>> {
+  C context;
+  [[no_unique_address]] F f;
+  std::invoke_result_t<const F&, const C&, A...> operator()(A... a) const { return f(context, std::move(a)...); }
+};
+
+constexpr std::size_t count_params(std::string_view params) {
+  if (params.empty()) return 0;
+  std::size_t n = 1;
+  for (char c : params) n += c == ',' ? 1 : 0;
+  return n;
+}
+
+}  // namespace detail
+
+// One function of a table: with ByHand, the N Lua types below are declared
+// to the wrapper instead of the ones f's parameters declare.
+template <class F, bool ByHand, std::size_t N>
+struct Fn {
+  const char* name;
+  std::string_view params;
+  Where where;
+  F f;
+  std::array<std::string_view, N> types;
+
+  using Context = detail::ContextOf<F>;
+  static constexpr bool by_hand = ByHand;
+
+  constexpr Types declared() const {
+    if constexpr (ByHand) return types;
+    else return detail::DeclaredTypes<detail::ArgsOf<F>>::value;
+  }
+};
+
+// An entry whose Lua types are the ones its parameters declare.
+template <class F>
+constexpr Fn<F, false, 0> fn(const char* name, std::string_view params, Where where, F f) {
+  static_assert(std::is_empty_v<F>, "an entry's callable takes its state as the context, it captures nothing");
+  return {name, params, where, f, {}};
+}
+// An entry declaring its Lua types by hand ({"any"}, {"table"}, {"string", "any"}).
+template <class F, std::size_t N>
+constexpr Fn<F, true, N> fn(const char* name, std::string_view params, Where where, const std::string_view (&types)[N],
+                            F f) {
+  static_assert(std::is_empty_v<F>, "an entry's callable takes its state as the context, it captures nothing");
+  Fn<F, true, N> out{name, params, where, f, {}};
+  for (std::size_t i = 0; i < N; ++i) out.types[i] = types[i];
+  return out;
+}
+// The same declaring no type at all: nothing is checked.
+template <class F>
+constexpr Fn<F, true, 0> fn_unchecked(const char* name, std::string_view params, Where where, F f) {
+  static_assert(std::is_empty_v<F>, "an entry's callable takes its state as the context, it captures nothing");
+  return {name, params, where, f, {}};
+}
+
+// The functions of the global table `name`, in the order they are installed and bound.
+template <class... E>
+struct Table {
+  const char* name;
+  std::tuple<E...> entries;
+};
+
+template <class... E>
+constexpr Table<E...> table(const char* name, E... entries) {
+  return {name, std::tuple<E...>(entries...)};
+}
+
+// The list as declarations. Evaluated at compile time, a parameter list that
+// does not match the declared types stops the build.
+template <class... E>
+constexpr std::array<Declaration, sizeof...(E)> declarations(const Table<E...>& t) {
+  std::array<Declaration, sizeof...(E)> out{};
+  std::size_t i = 0;
+  std::apply(
+      [&](const auto&... e) {
+        ((out[i++] = Declaration{t.name, e.name, e.params, e.where, e.declared()}), ...);
+      },
+      t.entries);
+  for (const Declaration& d : out)
+    if (detail::count_params(d.params) != d.types.size()) throw "an entry's parameters differ from its declared types";
+  return out;
+}
+
+// Installs, for the whole session, the entries of `where == session` whose
+// context is C, each over a copy of `context`. Stops at the first failure.
+template <class C, class... E>
+Status install(lua_State* L, const Table<E...>& t, const C& context) {
+  Status st;
+  auto one = [&](const auto& e) {
+    using Entry = std::decay_t<decltype(e)>;
+    if constexpr (std::is_same_v<typename Entry::Context, C>) {
+      if (e.where != Where::session) return true;
+      detail::WithContext<C, decltype(e.f)> f{context, e.f};
+      if constexpr (Entry::by_hand) st = set_function(L, t.name, e.name, Types(e.types), f);
+      else st = set_function(L, t.name, e.name, f);
+      return st.ok();
+    } else {
+      return true;
+    }
+  };
+  std::apply([&](const auto&... e) { (one(e) && ...); }, t.entries);
+  return st;
+}
+
+// Binds into the scope the scoped entries (update_and_draw, draw) whose
+// context is C, each over a copy of `context`. Returns the first failure
+// (which the scope keeps too).
+template <class C, class... E>
+Status bind(Scope& scope, const Table<E...>& t, const C& context) {
+  Status st;
+  auto one = [&](const auto& e) {
+    using Entry = std::decay_t<decltype(e)>;
+    if constexpr (std::is_same_v<typename Entry::Context, C>) {
+      if (e.where == Where::session) return true;
+      detail::WithContext<C, decltype(e.f)> f{context, e.f};
+      if constexpr (Entry::by_hand) st = scope.bind(t.name, e.name, Types(e.types), f);
+      else st = scope.bind(t.name, e.name, f);
+      return st.ok();
+    } else {
+      return true;
+    }
+  };
+  std::apply([&](const auto&... e) { (one(e) && ...); }, t.entries);
+  return st;
+}
+
+}  // namespace api
