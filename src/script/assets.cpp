@@ -48,6 +48,18 @@ void disable_native_modules(lua_State* L) {
   lua_pop(L, 2);
 }
 
+// Registry table of the names the project searcher has found, so that a
+// module whose file is gone is still known as the project's own.
+constexpr const char* kFoundModules = "pomki.project_modules";
+
+void push_found_modules(lua_State* L) {
+  if (lua_getfield(L, LUA_REGISTRYINDEX, kFoundModules) == LUA_TTABLE) return;
+  lua_pop(L, 1);
+  lua_newtable(L);
+  lua_pushvalue(L, -1);
+  lua_setfield(L, LUA_REGISTRYINDEX, kFoundModules);
+}
+
 // The module searcher over the project's files.
 int project_searcher(lua_State* L, const vfs::VirtualFs& vfs) {
   std::string name = lua::check<std::string>(L, 1, "pomki searcher");
@@ -56,6 +68,10 @@ int project_searcher(lua_State* L, const vfs::VirtualFs& vfs) {
     lua::push(L, fmt::format("\n\tno module '{}' in pomki vfs", name));
     return 1;
   }
+  push_found_modules(L);
+  lua_pushboolean(L, 1);
+  lua_setfield(L, -2, name.c_str());
+  lua_pop(L, 1);
   if (Status s = lua::load(L, preprocess::preprocess(module->bytes), module->chunk_name); !s) {
     // A module that does not compile fails the require call itself, with
     // the compile error, rather than looking like a missing module.
@@ -103,12 +119,19 @@ Status clear_user_modules(lua_State* L, const vfs::VirtualFs& vfs) {
   if (lua_getfield(L, -1, "loaded") != LUA_TTABLE) {
     return Error::lua(lua::conversion_text(lua::type_of(L, -1), "table", "package.loaded"));
   }
+  push_found_modules(L);
+  lua_insert(L, -2);
+  // A project module is one with a file now, or one found earlier whose file
+  // has gone: it must fail to load again, as it would on a fresh start.
   std::vector<std::string> project_modules;
   lua_pushnil(L);
   while (lua_next(L, -2) != 0) {
     auto key = lua::get<std::string>(L, -2);
     if (!key) return key.error();  // the guard pops key, value and tables
-    if (vfs.module_mtime(*key)) project_modules.push_back(std::move(*key));
+    lua_getfield(L, -4, key->c_str());
+    const bool found_before = lua_toboolean(L, -1);
+    lua_pop(L, 1);
+    if (found_before || vfs.module_mtime(*key)) project_modules.push_back(std::move(*key));
     lua_pop(L, 1);
   }
   for (const std::string& name : project_modules) {

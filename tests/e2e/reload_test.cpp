@@ -68,6 +68,22 @@ TEST(LiveReload, DevFollowsScriptsModulesAndTheSpriteSheetAndKeepsTheGameState) 
   EXPECT_NE(r.err.find("main.lua\"]:4: unexpected symbol"), std::string::npos) << r.err;
 }
 
+// The module's file is the newest, so deleting it is a change the reload sees.
+TEST(LiveReload, ADeletedModuleFailsTheReloadAsAFreshStartWould) {
+  TempDir dir;
+  const fs::path game = copy_game(dir, "reload/deleted");
+  fs::last_write_time(game / "lib" / "mod.lua", T0 + std::chrono::seconds(10));
+  auto r = run_pomki({"dev", "."}, options(dir, game));
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(count(r.out, "reloaded"), 0u) << r.out;
+  EXPECT_EQ(count(r.err, "[pomki] reload: "), 1u) << r.err;
+  EXPECT_NE(r.err.find("module 'lib.mod' not found"), std::string::npos) << r.err;
+
+  auto fresh = run_pomki({"dev", "."}, options(dir, game));
+  EXPECT_NE(fresh.err.find("[pomki] initial load: "), std::string::npos) << fresh.err;
+  EXPECT_NE(fresh.err.find("module 'lib.mod' not found"), std::string::npos) << fresh.err;
+}
+
 // F5, Ctrl+R and Cmd+R call _init in `run` and on a bundle, where saving changes nothing.
 TEST(LiveReload, ResetWorksWhereFilesAreNotFollowed) {
   TempDir dir;

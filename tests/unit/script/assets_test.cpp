@@ -104,6 +104,18 @@ TEST_F(LuaTest, ClearUserModulesForgetsOnlyProjectModules) {
   EXPECT_EQ(lua_gettop(L), 0);
 }
 
+TEST_F(LuaTest, ClearUserModulesForgetsAModuleWhoseFileIsGone) {
+  fs->files["lib/mod.lua"] = "return {}";
+  fs->files["keep.lua"] = "return {}";
+  ok("require('lib.mod'); require('keep')");
+  fs->files.erase("lib/mod.lua");
+  ASSERT_TRUE(assets::clear_user_modules(L, *fs));
+  ok("assert(package.loaded['lib.mod'] == nil and package.loaded.keep == nil)\n"
+     "local ok, err = pcall(require, 'lib.mod')\n"
+     "assert(not ok and err:find(\"module 'lib.mod' not found\", 1, true), err)");
+  EXPECT_EQ(lua_gettop(L), 0);
+}
+
 TEST_F(LuaTest, LoadScriptErrors) {
   Status missing = assets::load_script(L, *fs);
   ASSERT_FALSE(missing);
