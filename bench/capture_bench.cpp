@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "capture/gif_palette.hpp"
+#include "capture/frame_pacer.hpp"
 #include "capture/gif_writer.hpp"
 #include "capture/recorder.hpp"
 #include "gfx/palette.hpp"
@@ -91,7 +92,7 @@ void BM_EncodeFrame(benchmark::State& state) {
   }
   std::size_t k = 0;
   for (auto _ : state) {
-    if (!(*writer)->write_frame(frames[k++ % frames.size()].data())) state.SkipWithError("write failed");
+    if (!(*writer)->write_frame(frames[k++ % frames.size()].data(), capture::MIN_FRAME_DELAY_CS)) state.SkipWithError("write failed");
   }
 }
 
@@ -111,7 +112,7 @@ void BM_RecorderCapture(benchmark::State& state) {
     draw_scene(t.rt, t.w, t.h, k++);
     WaitTime(1.0 / 60);
     state.ResumeTiming();
-    capture::Recorder::capture(slot, t.rt);
+    capture::Recorder::capture(slot, t.rt, 1.0 / 60);
   }
   (void)slot->stop();
 }

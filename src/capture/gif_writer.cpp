@@ -115,12 +115,12 @@ void GifWriter::abandon() {
 
 Error GifWriter::write_error() const { return files::path_error("writing", path_, write_ec_); }
 
-Status GifWriter::write_frame(const std::uint8_t* indices) {
+Status GifWriter::write_frame(const std::uint8_t* indices, int delay_cs) {
   if (!gif_) return io_err(E_GIF_ERR_NOT_WRITEABLE);
   GraphicsControlBlock gcb{};
   gcb.DisposalMode = DISPOSE_DO_NOT;
   gcb.UserInputFlag = false;
-  gcb.DelayTime = FRAME_DELAY_CS;
+  gcb.DelayTime = std::clamp(delay_cs, 0, 65535);
   gcb.TransparentColor = NO_TRANSPARENT_COLOR;
   GifByteType ext[4];
   const auto ext_len = EGifGCBToExtension(&gcb, ext);

@@ -1,6 +1,6 @@
 // One animated GIF89a file written frame by frame through giflib: the
 // 16-colour global table, infinite looping, each frame the whole screen with
-// a fixed delay and disposal "keep". Source pixels become 2 by 2 blocks.
+// its own delay and disposal "keep". Source pixels become 2 by 2 blocks.
 // Bytes reach the file through an 8192-byte buffer.
 #pragma once
 
@@ -19,7 +19,6 @@ struct GifFileType;
 
 namespace gif_writer {
 
-inline constexpr int FRAME_DELAY_CS = 2;  // hundredths of a second, whatever the frame rate
 inline constexpr int SCALE = 2;
 inline constexpr int MAX_SIDE = 65535;
 inline constexpr std::size_t BUFFER_SIZE = 8192;
@@ -38,8 +37,9 @@ class GifWriter {
   GifWriter(const GifWriter&) = delete;
   GifWriter& operator=(const GifWriter&) = delete;
 
-  // One frame of `width` × `height` indices, top row first.
-  Status write_frame(const std::uint8_t* indices);
+  // One frame of `width` × `height` indices, top row first, shown for
+  // `delay_cs` hundredths of a second (kept within 0..65535).
+  Status write_frame(const std::uint8_t* indices, int delay_cs);
   // The trailer, the rest of the buffer, the file closed. Answers the first
   // failure of any write to the file since it was created.
   Status finish();

@@ -54,22 +54,22 @@ void Recorder::encode_loop() {
   for (;;) {
     changed_.wait(lock, [&] { return closing_ || !queue_.empty(); });
     if (queue_.empty()) return;  // closing, and every frame written
-    std::vector<std::uint8_t> frame = std::move(queue_.front());
+    Queued frame = std::move(queue_.front());
     queue_.pop_front();
     changed_.notify_all();  // room for a waiting caller
     lock.unlock();
-    const Status st = writer_->write_frame(frame.data());
+    const Status st = writer_->write_frame(frame.indices.data(), frame.delay_cs);
     if (st) {
       const std::uint32_t n = frames_.load();
       if (n != std::numeric_limits<std::uint32_t>::max()) frames_.store(n + 1);
     }
     lock.lock();
     if (!st) errors_.push_back(st.error().display());
-    spare_.push_back(std::move(frame));
+    spare_.push_back(std::move(frame.indices));
   }
 }
 
-void Recorder::add_frame(const std::uint8_t* rgba, std::size_t pixel_count) {
+void Recorder::add_frame(const std::uint8_t* rgba, std::size_t pixel_count, double dt) {
   const std::size_t expected = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
   if (pixel_count != expected) {
     msg::err("recorder: unexpected RT size: got {}, expected {}", pixel_count, expected);
@@ -79,6 +79,11 @@ void Recorder::add_frame(const std::uint8_t* rgba, std::size_t pixel_count) {
   {
     std::unique_lock lock(mutex_);
     if (closing_) return;
+  }
+  const FramePacer::Step step = pacer_.arrive(dt);
+  if (!step.keep) return;
+  {
+    std::unique_lock lock(mutex_);
     if (!spare_.empty()) {
       frame = std::move(spare_.back());
       spare_.pop_back();
@@ -86,9 +91,16 @@ void Recorder::add_frame(const std::uint8_t* rgba, std::size_t pixel_count) {
   }
   frame.resize(expected);
   map_.map_frame(rgba, width_, height_, frame.data());
+  if (step.previous_delay) send_held(*step.previous_delay);
+  held_ = std::move(frame);
+}
+
+void Recorder::send_held(int delay_cs) {
+  if (!held_) return;
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return queue_.size() < MAX_QUEUED; });
-  queue_.push_back(std::move(frame));
+  queue_.push_back(Queued{std::move(*held_), delay_cs});
+  held_.reset();
   changed_.notify_all();
 }
 
@@ -105,6 +117,10 @@ Status Recorder::finish() {
   {
     std::lock_guard lock(mutex_);
     if (finished_) return *result_;
+  }
+  if (auto last = pacer_.finish()) send_held(*last);
+  {
+    std::lock_guard lock(mutex_);
     closing_ = true;
   }
   changed_.notify_all();
@@ -139,7 +155,7 @@ Result<std::optional<fs::path>> Recorder::toggle(Slot& slot, const fs::path& dir
   return std::optional<fs::path>();
 }
 
-void Recorder::capture(Slot& slot, const RenderTexture2D& target) {
+void Recorder::capture(Slot& slot, const RenderTexture2D& target, double dt) {
   if (!slot) return;
   slot->report_encoder_errors();
   Image img = LoadImageFromTexture(target.texture);
@@ -149,10 +165,10 @@ void Recorder::capture(Slot& slot, const RenderTexture2D& target) {
   }
   const std::size_t count = static_cast<std::size_t>(img.width) * static_cast<std::size_t>(img.height);
   if (img.format == PIXELFORMAT_UNCOMPRESSED_R8G8B8A8) {
-    slot->add_frame(static_cast<const std::uint8_t*>(img.data), count);
+    slot->add_frame(static_cast<const std::uint8_t*>(img.data), count, dt);
   } else {
     Color* colours = LoadImageColors(img);
-    if (colours) slot->add_frame(reinterpret_cast<const std::uint8_t*>(colours), count);
+    if (colours) slot->add_frame(reinterpret_cast<const std::uint8_t*>(colours), count, dt);
     UnloadImageColors(colours);
   }
   UnloadImage(img);

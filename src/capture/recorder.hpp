@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "capture/frame_pacer.hpp"
 #include "capture/gif_palette.hpp"
 #include "capture/gif_writer.hpp"
 
@@ -43,9 +44,9 @@ class Recorder {
   static Result<std::optional<std::filesystem::path>> toggle(Slot& slot, const std::filesystem::path& dir,
                                                              std::string_view prefix, float game_width,
                                                              float game_height);
-  // One frame of the render target when recording; nothing otherwise.
-  // Problems are printed and skip the frame.
-  static void capture(Slot& slot, const RenderTexture2D& target);
+  // One frame of the render target when recording, `dt` seconds after the
+  // previous one; nothing otherwise. Problems are printed and skip the frame.
+  static void capture(Slot& slot, const RenderTexture2D& target, double dt);
 
   // Creates the file and writes the GIF's head; the encoder starts waiting for frames.
   static Result<Slot> start(const std::filesystem::path& path, int width, int height);
@@ -54,9 +55,10 @@ class Recorder {
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
 
-  // One read-back frame: RGBA, bottom row first, `width` × `height` pixels.
-  // A frame of another pixel count is reported and skipped.
-  void add_frame(const std::uint8_t* rgba, std::size_t pixel_count);
+  // One read-back frame: RGBA, bottom row first, `width` × `height` pixels,
+  // `dt` seconds after the previous one. A frame of another pixel count is
+  // reported and skipped; the pacer may leave a frame out (frame_pacer.hpp).
+  void add_frame(const std::uint8_t* rgba, std::size_t pixel_count, double dt);
   // Waits for the queued frames, writes the trailer and closes the file.
   // Answers the first failure of writing the file, if any.
   Status stop();
@@ -74,18 +76,27 @@ class Recorder {
 
  private:
   Recorder() = default;
+  struct Queued {
+    std::vector<std::uint8_t> indices;
+    int delay_cs = MIN_FRAME_DELAY_CS;
+  };
   void encode_loop();
   Status finish();
+  // Hands the held frame to the encoder with its delay, now decided.
+  void send_held(int delay_cs);
 
   std::filesystem::path path_;
   int width_ = 0, height_ = 0;
   gif_palette::ColourMap map_{gif_palette::engine_table()};
   std::unique_ptr<gif_writer::GifWriter> writer_;  // used by the worker until it is joined
   std::atomic<std::uint32_t> frames_{0};
+  // Main thread only: the kept frame whose delay the next one decides.
+  FramePacer pacer_;
+  std::optional<std::vector<std::uint8_t>> held_;
 
   std::mutex mutex_;  // guards everything below
   std::condition_variable changed_;
-  std::deque<std::vector<std::uint8_t>> queue_;
+  std::deque<Queued> queue_;
   std::vector<std::vector<std::uint8_t>> spare_;  // written frames' buffers, reused
   std::vector<std::string> errors_;               // not yet printed
   bool closing_ = false;

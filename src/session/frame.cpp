@@ -113,7 +113,7 @@ void frame(Session& s) {
   run_draw(s, fps, dt);
   if (paused(s)) draw_pause(s);
   s.shader->apply_pending(*s.vfs);
-  capture::Recorder::capture(s.recorder, s.target.get());
+  capture::Recorder::capture(s.recorder, s.target.get(), dt);
   present(s, effects::shake_offset(*s.effects, paused(s)));
 }
 

@@ -3,6 +3,7 @@
 // other programs (a Python reader of the GIF blocks, ImageMagick).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -75,7 +76,7 @@ void expect_gif(const fs::path& gif, std::size_t frames) {
   EXPECT_EQ(g["applications"][0]["loop_count"], 0);
   EXPECT_EQ(g["trailer"], true);
   ASSERT_EQ(g["frames"].size(), frames);
-  for (const auto& f : g["frames"]) EXPECT_EQ(f["control"]["delay"], 2);
+  for (const auto& f : g["frames"]) EXPECT_GE(f["control"]["delay"].get<int>(), 2);
 }
 
 TEST_F(CaptureGame, ScreenshotsAndRecordingsLandInCapturesAsTheGameShowsThem) {
@@ -125,6 +126,29 @@ TEST_F(CaptureGame, ScreenshotsAndRecordingsLandInCapturesAsTheGameShowsThem) {
   EXPECT_NEAR(a_g, a_b, 0.05) << str(dot);
   EXPECT_NEAR((255 - dot.r) / 35.0, a_g, 0.1) << str(dot);
   EXPECT_TRUE(same(after.at(640 - 20, 20), palette::color(15))) << str(after.at(640 - 20, 20));
+}
+
+// A 60 fps game: the file plays as long as the game ran while recording,
+// with no delay a browser would stretch (under 2/100 s).
+TEST_F(CaptureGame, ARecordingPlaysAsLongAsItWasRecorded) {
+  auto r = run("run", "duration");
+  ASSERT_EQ(r.status, 0) << r.err;
+  double recorded = 0;
+  ASSERT_EQ(std::sscanf(out().c_str(), "recorded %lf s", &recorded), 1) << out();
+  ASSERT_GT(recorded, 1.5) << out();
+  const auto gifs = files(".gif");
+  ASSERT_EQ(gifs.size(), 1u);
+  const auto g = gif_blocks(gifs[0]);
+  ASSERT_FALSE(g.is_null());
+  int centiseconds = 0;
+  for (const auto& f : g["frames"]) {
+    EXPECT_GE(f["control"]["delay"].get<int>(), 2);
+    centiseconds += f["control"]["delay"].get<int>();
+  }
+  EXPECT_NEAR(centiseconds / 100.0, recorded, recorded * 0.02 + 0.02) << g["frames"].size() << " frames";
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.out, m, std::regex("\\(([0-9]+) frame\\(s\\)\\)"))) << r.out;
+  EXPECT_EQ(std::stoul(m[1]), g["frames"].size());
 }
 
 TEST_F(CaptureGame, QuittingWhileRecordingFinishesTheFile) {

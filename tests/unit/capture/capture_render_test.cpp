@@ -80,10 +80,10 @@ TEST_F(CaptureRender, ScreenshotIntoAFolderThatCannotBeMadeWritesNothing) {
 TEST_F(CaptureRender, RecordingMapsTheTargetToPaletteBlocksUpright) {
   draw_scene();
   capture::Recorder::Slot slot;
-  capture::Recorder::capture(slot, target_);  // not recording: nothing happens
+  capture::Recorder::capture(slot, target_, 1.0 / 60);  // not recording: nothing happens
   testing::internal::CaptureStdout();
   ASSERT_TRUE(capture::Recorder::toggle(slot, dir.path() / "captures", "snake", 64, 64));
-  for (int k = 0; k < 4; ++k) capture::Recorder::capture(slot, target_);
+  for (int k = 0; k < 4; ++k) capture::Recorder::capture(slot, target_, 1.0 / 60);
   auto saved = capture::Recorder::toggle(slot, dir.path() / "captures", "snake", 64, 64);
   const std::string out = testing::internal::GetCapturedStdout();
   ASSERT_TRUE(saved);

@@ -33,9 +33,10 @@ std::vector<std::uint8_t> frame_rgba(int w, int h, const Paint& paint) {
   return out;
 }
 
-void add(capture::Recorder& r, const Paint& paint) {
+// One frame, 1/50 s after the previous one: every frame kept, each for 2/100 s.
+void add(capture::Recorder& r, const Paint& paint, double dt = 0.02) {
   const auto rgba = frame_rgba(r.width(), r.height(), paint);
-  r.add_frame(rgba.data(), rgba.size() / 4);
+  r.add_frame(rgba.data(), rgba.size() / 4, dt);
 }
 
 // Every source pixel is a 2 by 2 block of the expected palette colour.
@@ -127,6 +128,24 @@ TEST_F(RecorderTest, AHundredFramesPlayForTwoSeconds) {
   expect_blocks(decode_image(gif(), 99), 320, 180, [](int x, int) { return (x / 20 + 99) % 16; }, "last frame");
 }
 
+// A 60 fps game: two seconds are 120 frames of 1.67/100 s, which no GIF delay
+// can hold; the file plays those two seconds with 100 frames of 2/100 s.
+TEST_F(RecorderTest, SixtyFramesASecondPlayAsLongAsTheyWereRecorded) {
+  {
+    auto r = capture::Recorder::start(gif(), 16, 8);
+    ASSERT_TRUE(r) << r.error().display();
+    for (int k = 0; k < 120; ++k) add(**r, [&](int x, int) { return palette::color((x + k) % 16); }, 1.0 / 60);
+    ASSERT_TRUE((*r)->stop());
+    EXPECT_EQ((*r)->frames(), 100u);
+  }
+  const auto g = gif_blocks(gif());
+  expect_layout(g, 16, 8, 100);
+  int centiseconds = 0;
+  for (const auto& f : g["frames"]) centiseconds += f["control"]["delay"].get<int>();
+  EXPECT_NEAR(centiseconds, 200, 4);
+  EXPECT_EQ(image_count(gif()), 100);
+}
+
 TEST_F(RecorderTest, ToggleTwiceStartsAndSavesTheSamePath) {
   capture::Recorder::Slot slot;
   testing::internal::CaptureStdout();
@@ -165,7 +184,7 @@ TEST_F(RecorderTest, AFrameOfTheWrongSizeIsReportedAndSkipped) {
   ASSERT_TRUE(r);
   const std::vector<std::uint8_t> small(4 * 11, 0);
   testing::internal::CaptureStderr();
-  (*r)->add_frame(small.data(), 11);
+  (*r)->add_frame(small.data(), 11, 0.02);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "[pomki] recorder: unexpected RT size: got 11, expected 12\n");
   add(**r, [](int, int) { return palette::color(0); });
   ASSERT_TRUE((*r)->stop());
