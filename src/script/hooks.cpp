@@ -30,6 +30,7 @@ struct Hub {
   int engine_mask = 0;
   int engine_count = 0;       // the greatest common divisor of the live count hooks' counts
   int running = 0;            // events being dispatched; removed entries wait until none is
+  bool removed = false;       // whether removed entries wait
   bool script_hooks = false;  // whether the script ever set a hook, on any thread
 };
 
@@ -148,8 +149,9 @@ struct Running {
   Hub& hub;
   explicit Running(Hub& h) : hub(h) { ++hub.running; }
   ~Running() {
-    if (--hub.running > 0) return;
+    if (--hub.running > 0 || !hub.removed) return;
     std::erase_if(hub.engine, [](const std::unique_ptr<Entry>& e) { return !e->live; });
+    hub.removed = false;
   }
   Running(const Running&) = delete;
   Running& operator=(const Running&) = delete;
@@ -173,7 +175,7 @@ void dispatch(lua_State* T, lua_Debug* ar) {
   }
   // A thread whose hook predates the last change of the engine's hooks.
   apply(T, *hub, script);
-  {
+  if (!hub->engine.empty()) {
     Running running(*hub);
     for (std::size_t i = 0; i < hub->engine.size(); ++i) {
       Entry& e = *hub->engine[i];
@@ -251,6 +253,7 @@ bool remove(lua_State* L, Id id) {
     if ((*it)->id != id || !(*it)->live) continue;
     (*it)->live = false;
     if (hub->running == 0) hub->engine.erase(it);
+    else hub->removed = true;
     recompute(*hub);
     spread(L, *hub);
     return true;
