@@ -50,8 +50,8 @@ bool names_regular_file(const fs::path& path) {
 }
 
 // The web page, loader, module and game.pomki in the staging folder.
-Status stage_web(const bundle::Bundle& bundle, const templates::WebRuntime& web, const Settings& settings,
-                 const fs::path& staging) {
+Status stage_web(const bundle::Bundle& bundle, const templates::WebRuntime& web, const Names& names,
+                 const Settings& settings, const fs::path& staging) {
   const fs::path page_path = settings.web_shell ? *settings.web_shell : web.shell;
   std::error_code ec;
   auto page = disk::read_whole(page_path, ec);
@@ -59,8 +59,8 @@ Status stage_web(const bundle::Bundle& bundle, const templates::WebRuntime& web,
   if (!utf8::valid(*page))
     return Error::message(fmt::format("reading {}: stream did not contain valid UTF-8", page_path.string()));
   const fs::path index = staging / "index.html";
-  if (auto ec = files::write_whole(index, fit_canvas(*page, settings.game_width, settings.game_height),
-                                   files::WriteMode::Replace))
+  const std::string sized = fit_canvas(*page, settings.game_width, settings.game_height);
+  if (auto ec = files::write_whole(index, title_page(sized, names.display), files::WriteMode::Replace))
     return files::path_error("writing", index, ec);
   if (Status s = stage_file(web.js, staging / "pomki.js"); !s) return s;
   if (Status s = stage_file(web.wasm, staging / "pomki.wasm"); !s) return s;
@@ -179,6 +179,29 @@ std::string download_name(std::string_view url) {
   return "template.tar.gz";
 }
 
+std::string title_page(std::string_view page, std::string_view title) {
+  constexpr std::string_view kOpen = "<title>", kClose = "</title>";
+  const size_t open = page.find(kOpen);
+  if (open == std::string_view::npos) return std::string(page);
+  const size_t from = open + kOpen.size();
+  const size_t close = page.find(kClose, from);
+  if (close == std::string_view::npos) return std::string(page);
+  std::string out(page.substr(0, from));
+  for (const char c : title) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default:
+        // Control characters have no place in a title.
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) out += c;
+    }
+  }
+  out.append(page.substr(close));
+  return out;
+}
+
 std::string fit_canvas(std::string_view page, float game_width, float game_height) {
   constexpr std::string_view kDefault = R"(width="640" height="360")";
   const int scale = std::max(game_width, game_height) > 640.0f ? 1 : 2;
@@ -250,7 +273,7 @@ Status export_from_runtime_dir(const bundle::Bundle& bundle, const Names& names,
     if (!binary) return binary.error();
     if (Status s = fuse_exe(bundle, native->executable, *binary, target); !s) return s;
   } else {
-    if (Status s = stage_web(bundle, std::get<templates::WebRuntime>(*runtime), settings, staging->path()); !s)
+    if (Status s = stage_web(bundle, std::get<templates::WebRuntime>(*runtime), names, settings, staging->path()); !s)
       return s;
   }
   if (Status s = zip_stage(staging->path(), output); !s) return s;

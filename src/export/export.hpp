@@ -61,6 +61,10 @@ std::string download_name(std::string_view url);
 // the game size, or once when its larger side exceeds 640.
 std::string fit_canvas(std::string_view page, float game_width, float game_height);
 
+// The page with its first <title> naming the game (HTML-escaped, control
+// characters dropped); a page without one is returned as it is.
+std::string title_page(std::string_view page, std::string_view title);
+
 // One platform zip at `output`, from the given template, the running
 // executable or the cache.
 Status export_one_target(const bundle::Bundle& bundle, const Names& names, templates::Target target,

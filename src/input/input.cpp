@@ -68,9 +68,14 @@ bool any_binding(const input_device::DeviceState& dev, const PadFamilies& famili
   return false;
 }
 
+bool test_action_bit(std::uint8_t bits, long long action) {
+  return is_action(action) && ((bits >> (action - 1)) & 1u) != 0;
+}
+
 bool test_down(const input_device::DeviceState& dev, const PadFamilies& families, const keymap::Keymap& keymap,
                int action) {
   if (!is_action(action)) return false;
+  if (test_action_bit(dev.touch.down, action)) return true;
   auto key = [](const input_device::DeviceState& d, int k) { return d.key_down(k); };
   if (any_binding(dev, families, keymap, action, key, input_device::button_down)) return true;
   for (const auto& pad : dev.pads)
@@ -81,12 +86,14 @@ bool test_down(const input_device::DeviceState& dev, const PadFamilies& families
 // Sticks have no edges: only keys and buttons count as presses and releases.
 bool test_pressed(const input_device::DeviceState& dev, const PadFamilies& families, const keymap::Keymap& keymap,
                   int action) {
+  if (test_action_bit(dev.touch.pressed, action)) return true;
   auto key = [](const input_device::DeviceState& d, int k) { return d.key_pressed(k); };
   return any_binding(dev, families, keymap, action, key, input_device::button_pressed);
 }
 
 bool test_released(const input_device::DeviceState& dev, const PadFamilies& families, const keymap::Keymap& keymap,
                    int action) {
+  if (test_action_bit(dev.touch.released, action)) return true;
   auto key = [](const input_device::DeviceState& d, int k) { return d.key_released(k); };
   return any_binding(dev, families, keymap, action, key, input_device::button_released);
 }
@@ -99,10 +106,6 @@ std::int32_t floor_to_i32(double v) {
   if (v <= lo) return lo;
   if (v >= hi) return hi;
   return static_cast<std::int32_t>(v);
-}
-
-bool test_action_bit(std::uint8_t bits, long long action) {
-  return is_action(action) && ((bits >> (action - 1)) & 1u) != 0;
 }
 
 bool test_key(const KeyBits& bits, long long code) {

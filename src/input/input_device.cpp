@@ -2,6 +2,8 @@
 
 #include <raylib.h>
 
+#include "platform/web_page.hpp"
+
 namespace input_device {
 
 std::array<PadState, PAD_COUNT> read_pad_names() {
@@ -53,7 +55,15 @@ DeviceState read() {
   const Vector2 m = GetMousePosition();
   d.mouse_x = screen_w > 0 ? m.x * static_cast<float>(d.window_w) / static_cast<float>(screen_w) : m.x;
   d.mouse_y = screen_h > 0 ? m.y * static_cast<float>(d.window_h) / static_cast<float>(screen_h) : m.y;
+  // A browser reports the cursor in page pixels, and the page shows the
+  // canvas at whatever size fits the screen.
+  if constexpr (web_page::in_browser()) {
+    const auto k = web_page::canvas_pixels_per_css_pixel();
+    d.mouse_x *= k[0];
+    d.mouse_y *= k[1];
+  }
   d.pads = read_pads();
+  d.touch = touch_pad::shared().current();
   return d;
 }
 

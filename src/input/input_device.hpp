@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "input/touch_pad.hpp"
+
 namespace input_device {
 
 // Highest raylib keyboard code (KEY_KB_MENU) plus one.
@@ -28,6 +30,7 @@ struct DeviceState {
   float mouse_x = 0, mouse_y = 0;  // cursor in window pixels (the same pixels as the window size)
   int window_w = 0, window_h = 0;
   std::array<PadState, PAD_COUNT> pads;
+  touch_pad::Frame touch;  // the web page's on-screen pad
 
   bool key_down(int code) const { return code >= 0 && code < KEY_CODE_COUNT && keys_down[code]; }
   bool key_pressed(int code) const { return code >= 0 && code < KEY_CODE_COUNT && keys_pressed[code]; }
@@ -43,7 +46,7 @@ inline bool button_released(const PadState& p, int b) { return b >= 0 && b < BUT
 std::array<PadState, PAD_COUNT> read_pad_names();
 // The four gamepad slots now, buttons and axes included. Needs an open window.
 std::array<PadState, PAD_COUNT> read_pads();
-// Keyboard, mouse, window size and gamepads now. Needs an open window.
+// Keyboard, mouse, window size, gamepads and the touch pad's frame now. Needs an open window.
 DeviceState read();
 
 // Shows or hides the operating-system cursor.

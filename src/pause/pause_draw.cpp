@@ -68,9 +68,9 @@ void volume_meter(const Font& font, std::string_view label, float volume, int ro
 
 void draw_main(const PauseMenu& m, const Font& font, const settings::Settings& settings) {
   const std::string fullscreen = std::string("Fullscreen: ") + (settings.fullscreen ? "On" : "Off");
-  const std::string rows[MAIN_ROWS] = {"Continue", "Music:",      "SFX:",       fullscreen,
-                                       "Input",    "Clear Save Data", "Reset Game", "Quit"};
-  for (int i = 0; i < MAIN_ROWS; ++i) {
+  const std::string rows[MAIN_ROWS + 1] = {"Continue", "Music:",      "SFX:",       fullscreen,
+                                           "Input",    "Clear Save Data", "Reset Game", "Quit", "Screenshot"};
+  for (int i = 0; i < m.main_rows(); ++i) {
     const int y = 36 + 16 * i;
     text(font, rows[i], 32, y, white());
     if (i == ROW_MUSIC) volume_meter(font, rows[i], settings.music_volume, y);

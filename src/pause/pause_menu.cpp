@@ -41,7 +41,7 @@ MenuInput read_inputs(const input_device::DeviceState& dev, const keymap::Keymap
   const bool alt = dev.key_down(KEY_LEFT_ALT) || dev.key_down(KEY_RIGHT_ALT);
   m.toggle = dev.key_pressed(KEY_ESCAPE) || dev.key_pressed(KEY_P) ||
              (dev.key_pressed(KEY_ENTER) && !alt);
-  if (start_pressed(dev)) m.toggle = true;
+  if (start_pressed(dev) || dev.touch.pause) m.toggle = true;
   return m;
 }
 
@@ -59,8 +59,9 @@ std::optional<PauseAction> PauseMenu::update(const FrameInput& in, const setting
                                              const keymap::Keymap& keymap, float dt) {
   MenuInput m = read_inputs(in.dev, keymap);
   // While keys are captured Enter is one more key that never binds and P one
-  // that does: only Escape and Start leave.
-  if (open && view == View::KeyConfig && !in.dev.key_pressed(KEY_ESCAPE) && !start_pressed(in.dev))
+  // that does: only Escape, Start and the touch pad's pause button leave.
+  if (open && view == View::KeyConfig && !in.dev.key_pressed(KEY_ESCAPE) && !start_pressed(in.dev) &&
+      !in.dev.touch.pause)
     m.toggle = false;
   for (int a = 1; a <= input::ACTION_COUNT; ++a) held[a - 1] = input::action_down(in.dev, keymap, a);
   was_open = open;
@@ -140,8 +141,9 @@ std::optional<PauseAction> PauseMenu::update_main(const MenuInput& m, const sett
     close();
     return Resume{};
   }
-  if (m.up) selected = (selected + MAIN_ROWS - 1) % MAIN_ROWS;
-  if (m.down) selected = (selected + 1) % MAIN_ROWS;
+  const int rows = main_rows();
+  if (m.up) selected = (selected + rows - 1) % rows;
+  if (m.down) selected = (selected + 1) % rows;
   if (m.left || m.right) {
     // Right wins when both are pressed.
     if (selected == ROW_MUSIC) return MusicVolume{volume_step(settings.music_volume, m.right)};
@@ -168,6 +170,9 @@ std::optional<PauseAction> PauseMenu::update_main(const MenuInput& m, const sett
       return ResetGame{};
     case ROW_QUIT:
       return Quit{};
+    case ROW_SCREENSHOT:
+      close();
+      return Screenshot{};
     default:  // the volume rows answer left and right only
       return std::nullopt;
   }

@@ -33,8 +33,10 @@ struct Keymap {
   keymap::Keymap keymap;
 };
 struct Quit {};
+struct Screenshot {};  // taken of the next frame, without the menu
 
-using PauseAction = std::variant<Resume, MusicVolume, SfxVolume, ToggleFullscreen, ResetGame, ClearSave, Keymap, Quit>;
+using PauseAction =
+    std::variant<Resume, MusicVolume, SfxVolume, ToggleFullscreen, ResetGame, ClearSave, Keymap, Quit, Screenshot>;
 
 enum class View { Main, Input, InputTest, KeyConfig, ClearSave };
 
@@ -48,6 +50,8 @@ inline constexpr int ROW_CLEAR_SAVE = 5;
 inline constexpr int ROW_RESET = 6;
 inline constexpr int ROW_QUIT = 7;
 inline constexpr int MAIN_ROWS = 8;
+// After Quit, only where the menu offers it (the browser build, which has no F8 on a phone).
+inline constexpr int ROW_SCREENSHOT = 8;
 
 // raylib's Start button (middle right).
 inline constexpr int GAMEPAD_START = GAMEPAD_BUTTON_MIDDLE_RIGHT;
@@ -69,7 +73,7 @@ struct MenuInput {
 };
 
 // Directions, confirm and back follow the player's keymap and every pad;
-// toggle is Escape, P, Enter without Alt, or Start on any pad.
+// toggle is Escape, P, Enter without Alt, Start on any pad, or the touch pad's pause button.
 MenuInput read_inputs(const input_device::DeviceState& dev, const keymap::Keymap& keymap);
 
 // The value a volume step asks for: the current value snapped to the nearest
@@ -87,6 +91,10 @@ struct PauseMenu {
   std::array<bool, 7> held{};
   int capture_index = 0;                  // next action to bind
   std::optional<keymap::Keymap> capture;  // the keymap being built in the key configuration
+  bool screenshot_row = false;            // the main view ends with "Screenshot"
+
+  // Rows of the main view: MAIN_ROWS, one more with the screenshot row.
+  int main_rows() const { return screenshot_row ? MAIN_ROWS + 1 : MAIN_ROWS; }
 
   // One frame, open or not. `keymap` is the session's; `dt` in seconds.
   std::optional<PauseAction> update(const FrameInput& in, const settings::Settings& settings,

@@ -3,11 +3,13 @@
 #include <raylib.h>
 
 #include <optional>
+#include <utility>
 
 #include "audio/sound_lua.hpp"
 #include "gfx/blend.hpp"
 #include "gfx/gfx.hpp"
 #include "gfx/gfx_lua.hpp"
+#include "input/touch_pad.hpp"
 #include "script/api.hpp"
 #include "session/effects.hpp"
 #include "session/hotkeys.hpp"
@@ -85,6 +87,11 @@ void run_draw(Session& s, int fps, double dt) {
   EndTextureMode();
 }
 
+// The menu's screenshot shows the frame drawn after it closed.
+void take_pending_screenshot(Session& s) {
+  if (std::exchange(s.screenshot_pending, false)) save_screenshot(s);
+}
+
 }  // namespace
 
 void sample_input(Session& s) {
@@ -96,6 +103,7 @@ void sample_input(Session& s) {
 }
 
 void frame(Session& s) {
+  touch_pad::shared().advance();
   s.probe.poll();
   reload::check_files(s);
   answer_hotkeys(s);
@@ -112,6 +120,7 @@ void frame(Session& s) {
   update_world(s, dt);
   run_draw(s, fps, dt);
   if (paused(s)) draw_pause(s);
+  take_pending_screenshot(s);
   s.shader->apply_pending(*s.vfs);
   capture::Recorder::capture(s.recorder, s.target.get(), dt);
   present(s, effects::shake_offset(*s.effects, paused(s)));

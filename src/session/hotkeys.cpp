@@ -10,6 +10,7 @@
 #include "capture/screenshot.hpp"
 #include "input/settings_file.hpp"
 #include "platform/lock_keys.hpp"
+#include "platform/web_page.hpp"
 #include "session/reload.hpp"
 #include "session/state.hpp"
 
@@ -93,12 +94,15 @@ void toggle_recording(Session& s) {
   auto r = capture::Recorder::toggle(s.recorder, s.capture_dir, s.capture_name, s.config.game_width,
                                      s.config.game_height);
   if (!r) msg::err("recorder toggle failed: {}", r.error().display());
+  // In a browser the file lives in the page's memory: hand it to the player.
+  else if (*r) web_page::offer_download(**r);
 }
 
 void save_screenshot(Session& s) {
   auto r = capture::save_screenshot(s.target.get(), s.capture_dir, s.capture_name, s.config.game_width,
                                     s.config.game_height);
   if (!r) msg::err("screenshot failed: {}", r.error().display());
+  else web_page::offer_download(*r);
 }
 
 void answer_hotkeys(Session& s) {

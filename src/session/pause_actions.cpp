@@ -53,6 +53,8 @@ void carry_out(Session& s, const pause_menu::PauseAction& action) {
           replace_keymap(s, a.keymap);
         } else if constexpr (std::is_same_v<A, pause_menu::Quit>) {
           s.quit = true;
+        } else if constexpr (std::is_same_v<A, pause_menu::Screenshot>) {
+          s.screenshot_pending = true;
         }
         // Resume: the menu has already closed itself.
       },

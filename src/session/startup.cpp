@@ -24,6 +24,7 @@
 #include "input/keymap_file.hpp"
 #include "input/settings_file.hpp"
 #include "platform/library_log.hpp"
+#include "platform/web_page.hpp"
 #include "project/save_lua.hpp"
 #include "script/api.hpp"
 #include "session/effects_lua.hpp"
@@ -139,6 +140,8 @@ Result<std::unique_ptr<Session>> start(vfs::VfsHandle vfs, bool dev) {
                                       s->config.game_width, s->config.game_height, render::kMaxGameSide));
   }
   if (auto st = open_window(*s, *px); !st) return st.error();
+  web_page::announce_game(px->w, px->h);
+  s->pause.screenshot_row = web_page::in_browser();
   icon::apply_for_game(s->config, *s->vfs);
   apply_fullscreen_setting(*s);
   auto target = create_render_target(*px);

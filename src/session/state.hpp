@@ -79,6 +79,7 @@ struct Session {
   std::int32_t clear_color = 0;
   bool show_fps = false;
   bool quit = false;
+  bool screenshot_pending = false;  // asked for by the pause menu; taken after the next _draw
   double elapsed = 0;
 
   // Present only while a GIF recording runs. Released before everything

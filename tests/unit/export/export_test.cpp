@@ -34,3 +34,13 @@ TEST(ExportWeb, CanvasSizeFollowsTheGame) {
   const std::string other = R"(<canvas width="640"  height="360">)";
   EXPECT_EQ(exporter::fit_canvas(other, 480, 270), other);
 }
+
+TEST(ExportWeb, TheTitleNamesTheGame) {
+  const std::string page = "<head><title>pomki</title></head><body><title>x</title>";
+  EXPECT_EQ(exporter::title_page(page, "Snake"), "<head><title>Snake</title></head><body><title>x</title>");
+  EXPECT_EQ(exporter::title_page(page, "Tom & <Jerry> \"2\""),
+            "<head><title>Tom &amp; &lt;Jerry&gt; &quot;2&quot;</title></head><body><title>x</title>");
+  EXPECT_EQ(exporter::title_page(page, "a\x01\nb\x7f"), "<head><title>ab</title></head><body><title>x</title>");
+  EXPECT_EQ(exporter::title_page("<p>no title</p>", "Snake"), "<p>no title</p>");
+  EXPECT_EQ(exporter::title_page("<title>unclosed", "Snake"), "<title>unclosed");
+}

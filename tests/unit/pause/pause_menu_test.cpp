@@ -160,6 +160,22 @@ TEST_F(Menu, UpAndDownWrapAroundTheEightRows) {
   EXPECT_EQ(menu.selected, pause_menu::ROW_QUIT);
 }
 
+TEST_F(Menu, TheScreenshotRowFollowsQuitWhereTheMenuOffersIt) {
+  menu.screenshot_row = true;
+  open();
+  step(press({UP}));
+  EXPECT_EQ(menu.selected, pause_menu::ROW_SCREENSHOT);
+  step(press({UP}));
+  EXPECT_EQ(menu.selected, pause_menu::ROW_QUIT);
+  step(press({DOWN}));
+  step(press({DOWN}));
+  EXPECT_EQ(menu.selected, pause_menu::ROW_CONTINUE);
+  step(press({UP}));
+  // The screenshot is of the game, so the menu closes first.
+  EXPECT_TRUE(is<pause_menu::Screenshot>(step(press({Z}))));
+  EXPECT_FALSE(menu.open);
+}
+
 TEST(VolumeStep, SnapsToFifthsAndStaysWithinRange) {
   struct Case {
     float current;
