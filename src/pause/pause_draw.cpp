@@ -70,13 +70,15 @@ void draw_main(const PauseMenu& m, const Font& font, const settings::Settings& s
   const std::string fullscreen = std::string("Fullscreen: ") + (settings.fullscreen ? "On" : "Off");
   const std::string rows[MAIN_ROWS + 1] = {"Continue", "Music:",      "SFX:",       fullscreen,
                                            "Input",    "Clear Save Data", "Reset Game", "Quit", "Screenshot"};
+  // A ninth row fits inside the frame only with the rows a little closer.
+  const int pitch = m.main_rows() > MAIN_ROWS ? 14 : 16;
   for (int i = 0; i < m.main_rows(); ++i) {
-    const int y = 36 + 16 * i;
+    const int y = 36 + pitch * i;
     text(font, rows[i], 32, y, white());
     if (i == ROW_MUSIC) volume_meter(font, rows[i], settings.music_volume, y);
     if (i == ROW_SFX) volume_meter(font, rows[i], settings.sfx_volume, y);
   }
-  marker(m.time, 36 + 16 * m.selected);
+  marker(m.time, 36 + pitch * m.selected);
 }
 
 void draw_input(const PauseMenu& m, const Font& font) {

@@ -52,8 +52,9 @@ class Phone:
 
     def wait_for(self, expression, seconds, what):
         end = time.time() + seconds
+        guarded = f"(() => {{ try {{ return !!({expression}); }} catch (e) {{ return false; }} }})()"
         while time.time() < end:
-            if self.js(expression):
+            if self.js(guarded):
                 return
             self.page.pump(0.2)
         fail(f"{self.name}: {what} (waited {seconds} s for {expression})")

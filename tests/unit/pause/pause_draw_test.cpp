@@ -61,4 +61,21 @@ TEST_F(GfxRender, ANarrowGameGetsTheKeyFooterOnThreeLines) {
   }
 }
 
+TEST_F(GfxRender, TheScreenshotRowStaysInsideTheFrame) {
+  big_ = LoadRenderTexture(320, 180);
+  ASSERT_NE(big_.id, 0u);
+  pause_menu::PauseMenu m;
+  m.open = true;
+  m.screenshot_row = true;
+  m.selected = pause_menu::ROW_SCREENSHOT;
+  draw([&] { m.draw(font_.get(), {}, {}, {}, 320, 180); }, &big_);
+  Frame f(big_);
+  f.keep("pause_screenshot_row");
+  // Nine rows, the last one and its marker clear of the frame's bottom line at 175.
+  EXPECT_TRUE(white_in(f, 32, 100, 148, 158));
+  EXPECT_FALSE(white_in(f, 5, 314, 162, 174));
+  UnloadRenderTexture(big_);
+  big_ = {};
+}
+
 }  // namespace
