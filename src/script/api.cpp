@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <map>
+#include <utility>
+
+#include "script/api_list.hpp"
 #include "script/config.hpp"
 #include "base/embedded.hpp"
 #include "input/input.hpp"
@@ -161,6 +165,44 @@ Status Scope::call_global(const char* name, double dt) {
   }
   lua_pushnumber(L, dt);
   return lua::pcall(L, 1, 0);
+}
+
+const std::string& outside_text(std::string_view qualified_name, Where where) {
+  // Few names, all made on the main thread; node-based, so references stay valid.
+  static std::map<std::pair<std::string, Where>, std::string> texts;
+  auto key = std::pair{std::string(qualified_name), where};
+  auto it = texts.find(key);
+  if (it == texts.end()) {
+    const char* place = where == Where::draw ? "_draw" : where == Where::update_and_draw ? "_update or _draw" : "a callback";
+    it = texts.emplace(key, fmt::format("{} can only be called from {}", qualified_name, place)).first;
+  }
+  return it->second;
+}
+
+namespace {
+
+int raise_outside(lua_State* L) {
+  luaL_where(L, 1);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_concat(L, 2);
+  return lua_error(L);
+}
+
+}  // namespace
+
+Status set_outside_placeholder(lua_State* L, const char* table, const char* field, Where where) {
+  lua::push(L, outside_text(std::string(table) + "." + field, where));
+  lua_pushcclosure(L, raise_outside, 1);
+  return store_in_global_table(L, table, field);
+}
+
+Status install_outside_placeholders(lua_State* L, std::span<const Declaration> list) {
+  for (const Declaration& d : list) {
+    if (d.where == Where::session) continue;
+    const std::string table(d.table), name(d.name);
+    if (auto st = set_outside_placeholder(L, table.c_str(), name.c_str(), d.where); !st) return st;
+  }
+  return {};
 }
 
 void record_err(std::string_view label, const Status& outcome, std::optional<std::string>& last_error) {

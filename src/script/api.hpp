@@ -38,6 +38,7 @@
 #include <lua.hpp>
 
 #include <array>
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -51,6 +52,22 @@
 namespace api {
 
 using Types = std::span<const std::string_view>;
+
+// Where a function exists for the script.
+enum class Where : std::uint8_t {
+  session,          // installed once at start-up, from _init on, for the whole session
+  update_and_draw,  // bound afresh into every update scope and every draw scope
+  draw,             // bound afresh into every draw scope only
+};
+
+// "gfx.rect_fill can only be called from _draw", "sfx.play can only be called
+// from _update or _draw": what a scoped function raises outside its scope.
+// The same text object for the same name and place, for the whole process.
+const std::string& outside_text(std::string_view qualified_name, Where where);
+
+// Makes the global table's field a function that raises outside_text at the
+// caller's line: what a scoped function is before its first scope.
+Status set_outside_placeholder(lua_State* L, const char* table, const char* field, Where where);
 
 namespace detail {
 
@@ -140,6 +157,25 @@ class Scope {
     if (failure_) return *failure_;
     std::string name = std::string(table) + "." + field;
     inner_.push_declared(name, std::move(f));
+    return finish_bind(table, field, name, detail::declared_types<F>());
+  }
+
+  // The same for a function that exists only `where`: once the scope has
+  // ended, calling it raises outside_text at the script's line.
+  template <class F>
+  Status bind(Where where, const char* table, const char* field, Types types, F f) {
+    if (failure_) return *failure_;
+    std::string name = std::string(table) + "." + field;
+    inner_.push_function(name, std::move(f));
+    inner_.set_dead_text(&outside_text(name, where));
+    return finish_bind(table, field, name, types);
+  }
+  template <class F>
+  Status bind(Where where, const char* table, const char* field, F f) {
+    if (failure_) return *failure_;
+    std::string name = std::string(table) + "." + field;
+    inner_.push_declared(name, std::move(f));
+    inner_.set_dead_text(&outside_text(name, where));
     return finish_bind(table, field, name, detail::declared_types<F>());
   }
 

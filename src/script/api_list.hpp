@@ -43,13 +43,6 @@
 
 namespace api {
 
-// Where a function exists for the script.
-enum class Where : std::uint8_t {
-  session,          // installed once at start-up, from _init on, for the whole session
-  update_and_draw,  // bound afresh into every update scope and every draw scope
-  draw,             // bound afresh into every draw scope only
-};
-
 // The context of entries that need none.
 struct NoContext {};
 
@@ -200,8 +193,8 @@ Status bind(Scope& scope, const Table<E...>& t, const C& context) {
     if constexpr (std::is_same_v<typename Entry::Context, C>) {
       if (e.where == Where::session) return true;
       detail::WithContext<C, decltype(e.f)> f{context, e.f};
-      if constexpr (Entry::by_hand) st = scope.bind(t.name, e.name, Types(e.types), f);
-      else st = scope.bind(t.name, e.name, f);
+      if constexpr (Entry::by_hand) st = scope.bind(e.where, t.name, e.name, Types(e.types), f);
+      else st = scope.bind(e.where, t.name, e.name, f);
       return st.ok();
     } else {
       return true;
@@ -210,5 +203,10 @@ Status bind(Scope& scope, const Table<E...>& t, const C& context) {
   std::apply([&](const auto&... e) { (one(e) && ...); }, t.entries);
   return st;
 }
+
+// Before their first scope, the scoped entries of a list (update_and_draw,
+// draw) raise where they can be called (set_outside_placeholder); the
+// session entries are left alone. Stops at the first failure.
+Status install_outside_placeholders(lua_State* L, std::span<const Declaration> list);
 
 }  // namespace api

@@ -81,7 +81,7 @@ int traceback_handler(lua_State* L) {
 
 int trampoline(lua_State* L) {
   auto* cb = static_cast<Callback*>(lua_touserdata(L, lua_upvalueindex(1)));
-  if (!cb->alive) raise(L, kDestructedCallback);
+  if (!cb->alive) detail::raise_dead(L, cb);
   std::string failure;
   try {
     return cb->fn(L);
@@ -438,6 +438,22 @@ void Scope::keep_top() {
   callbacks_.push();
   lua_getupvalue(L_, -2, 1);
   lua_rawseti(L_, -2, ++count_);
+  lua_pop(L_, 1);
+}
+
+void detail::raise_dead(lua_State* L, const Callback* cb) {
+  if (!cb->dead_text) raise(L, kDestructedCallback);
+  luaL_where(L, 1);  // the script's line that called it
+  push(L, *cb->dead_text);
+  lua_concat(L, 2);
+  lua_error(L);
+  std::terminate();  // lua_error never returns
+}
+
+void Scope::set_dead_text(const std::string* text) {
+  if (lua_getupvalue(L_, -1, 1) == nullptr) return;
+  if (lua_type(L_, -1) == LUA_TUSERDATA && lua_rawlen(L_, -1) >= sizeof(detail::Callback))
+    static_cast<detail::Callback*>(lua_touserdata(L_, -1))->dead_text = text;
   lua_pop(L_, 1);
 }
 

@@ -318,7 +318,13 @@ struct Callback {
   RawFunction fn;
   bool alive = true;
   lua_CFunction direct = nullptr;
+  // Raised at the caller's line once dead, instead of kDestructedCallback
+  // (the rule of where the function can be called); owned elsewhere, lives on.
+  const std::string* dead_text = nullptr;
 };
+
+// What calling a dead callback raises. Never returns.
+[[noreturn]] void raise_dead(lua_State* L, const Callback* cb);
 inline constexpr std::size_t kDirectOffset = (sizeof(Callback) + alignof(void*) - 1) / alignof(void*) * alignof(void*);
 
 // Pushes the function calling fn, with `extra` bytes after its callback for
@@ -456,7 +462,7 @@ int call_direct(lua_State* L, Callback* cb, F& f, std::tuple<A...>*, std::index_
   // The declared types first, as checked_trampoline does; a mismatch takes
   // the general check, which raises it.
   if (!((lua_type(L, static_cast<int>(I) + 1) == lua_type_code<A>()) && ...)) check_declared_types(L);
-  if (!cb->alive) raise(L, kDestructedCallback);
+  if (!cb->alive) raise_dead(L, cb);
   std::string failure;
   try {
     // Left to right, each argument as check<T> converts it.
@@ -550,6 +556,9 @@ class Scope {
 
   // Invalidates every function created in the scope. Idempotent.
   void end();
+  // The function on top (pushed by this scope, not yet wrapped) raises `text`
+  // at the caller's line once the scope has ended. `text` must outlive it.
+  void set_dead_text(const std::string* text);
 
  private:
   void keep_top();  // records the function on top for end()

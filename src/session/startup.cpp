@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "audio/sound_lua.hpp"
@@ -27,6 +28,7 @@
 #include "platform/web_page.hpp"
 #include "project/save_lua.hpp"
 #include "script/api.hpp"
+#include "script/api_list.hpp"
 #include "session/effects_lua.hpp"
 #include "session/reload.hpp"
 #include "session/render.hpp"
@@ -126,6 +128,9 @@ Result<std::unique_ptr<Session>> start(vfs::VfsHandle vfs, bool dev) {
   lua_State* L = s->L();
 
   if (auto st = api::setup_api(L, dev); !st) return st.error();
+  // Until their first scope, drawing and sounds say where they can be called.
+  for (std::span<const api::Declaration> list : {gfx::lua_functions(), sfx::lua_functions()})
+    if (auto st = api::install_outside_placeholders(L, list); !st) return st.error();
   if (auto st = with_context("installing require", assets::install_require(L, s->vfs)); !st) return st.error();
   api::record_err("initial load", assets::load_script(L, *s->vfs), s->last_error);
   s->config = config::Config::read_from_lua(L, &s->last_error);

@@ -19,7 +19,7 @@ TEST(Drawing, FunctionsLiveOnlyInTheDrawScopeAndCheckTheirArguments) {
   auto r = run_pomki({"run", fixture_path("drawing/scopes").string()}, opts);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read_file(dir.path() / "out.txt"),
-            "top: gfx.rect nil, measure 0x0\n"
+            "top: line 12: gfx.rect can only be called from _draw, measure 0x0\n"
             "init: 18x12 52x12\n"
             "draw: ok\n"
             "draw: bad argument #5 to 'gfx.rect' (number expected, got nil)\n"
@@ -27,8 +27,8 @@ TEST(Drawing, FunctionsLiveOnlyInTheDrawScopeAndCheckTheirArguments) {
             "draw: bad argument #1 to 'gfx.text' (string expected, got number)\n"
             "draw: ok ok\n"
             "draw: ok\n"
-            "update: a destructed callback or destructed userdata method was called\n"
-            "saved: a destructed callback or destructed userdata method was called\n");
+            "update: gfx.rect can only be called from _draw\n"
+            "saved: gfx.pixel can only be called from _draw\n");
   // Nothing of this is an error of the game.
   EXPECT_EQ(r.err.find("[pomki]"), std::string::npos) << r.err;
 }

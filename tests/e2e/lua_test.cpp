@@ -27,25 +27,46 @@ TEST(LuaApi, GameSeesTheDocumentedApiAndErrors) {
   ProcessOptions o = game_options(dir);
   auto r = run_pomki({"run", "api"}, o);
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::string dead = "a destructed callback or destructed userdata method was called";
+  const std::string outside = "gfx.rect can only be called from _draw";
+  const std::string saved = "gfx.pixel can only be called from _draw";
   const std::string expected =
       "top measure 0 0\n"
-      "top held nil rect nil W 320.0 dev false\n"
+      "top held nil rect " + outside + " W 320.0 dev false\n"
       "broken false error loading module 'broken':\n"
       "module sub.mod true\n"
       "preprocessed 3\n"
       "init measure 18 12\n"
-      "init W 200.0 rect nil\n"
-      "draw bad [string \"api/main.lua\"]:56: bad argument #5 to 'gfx.rect' (number expected, got nil)\n"
+      "init W 200.0 rect [string \"api/main.lua\"]:28: " + outside + "\n"
+      "draw bad [string \"api/main.lua\"]:57: bad argument #5 to 'gfx.rect' (number expected, got nil)\n"
       "draw range bad argument #1 to `gfx.clear`: error converting Lua number to i32 (out of range)\n"
-      "update rect " + dead + "\n"
-      "saved " + dead + "\n"
-      "coroutine false " + dead + "\n"
+      "update rect " + outside + "\n"
+      "saved " + saved + "\n"
+      "coroutine false [string \"api/main.lua\"]:54: " + saved + "\n"
       "sfx.play true\n";
   EXPECT_EQ(read_file(dir.path() / "out.txt"), expected);
   // An error repeated every frame is printed once.
   EXPECT_EQ(count(r.err, "[pomki] _update: runtime error: "), 1) << r.err;
-  EXPECT_NE(r.err.find("[string \"api/main.lua\"]:38: update fails on purpose\nstack traceback:\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("[string \"api/main.lua\"]:39: update fails on purpose\nstack traceback:\n"), std::string::npos) << r.err;
+}
+
+// Called outside its callback, a scoped function names the rule at the script's line.
+TEST(LuaApi, AScopedFunctionCalledOutsideItsCallbackSaysWhereItCanBeCalled) {
+  TempDir dir;
+  dir.write("game/main.lua",
+            "function _init()\n  sfx.play('jump')\nend\n"
+            "function _update(dt)\n  gfx.rect_fill(0, 0, 4, 4, 8)\nend\n"
+            "local frames = 0\nfunction _draw(dt)\n  frames = frames + 1\n  if frames == 5 then os.exit(0) end\nend\n");
+  auto r = run_pomki({"run", "game"}, game_options(dir));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("[pomki] _init: runtime error: [string \"game/main.lua\"]:2: "
+                       "sfx.play can only be called from _update or _draw\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("[pomki] _update: runtime error: [string \"game/main.lua\"]:5: "
+                       "gfx.rect_fill can only be called from _draw\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("nil value"), std::string::npos) << r.err;
 }
 
 TEST(LuaApi, SyntaxErrorInTheEntryScriptIsShownAndTheGameKeepsRunning) {

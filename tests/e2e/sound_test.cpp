@@ -34,7 +34,8 @@ ProcessOptions options(const TempDir& dir) {
 }
 
 const char* kSeen =
-    "nil|nil|function|false bad argument #1 to 'music.play' (string expected, got number)|nil";
+    "sfx.play can only be called from _update or _draw|sfx.play can only be called from _update or _draw|function|"
+    "false bad argument #1 to 'music.play' (string expected, got number)|nil";
 
 TEST(SoundGame, PlaysWhatDecodesAndReportsTheRest) {
   TempDir dir;

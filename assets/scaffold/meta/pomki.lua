@@ -58,7 +58,7 @@ function _draw(dt) end
 --------------------------------------------------------------------------------
 
 ---Drawing into the game's render target, the 16-colour palette and post-process shaders.
----The drawing functions work only inside `_draw`.
+---The drawing functions work only inside `_draw`; elsewhere they raise "gfx.NAME can only be called from _draw".
 ---@class Pomki.Gfx
 gfx = {}
 
@@ -204,7 +204,8 @@ function gfx.shader_uniform(name, value) end
 ---@class Pomki.Sfx
 sfx = {}
 
----Plays sfx/NAME.wav from its start; unknown names do nothing. Works in `_update` and `_draw`.
+---Plays sfx/NAME.wav from its start; unknown names do nothing. Works in `_update` and `_draw`
+---(elsewhere it raises "sfx.play can only be called from _update or _draw").
 ---@param name string file stem, e.g. "jump" for sfx/jump.wav
 function sfx.play(name) end
 

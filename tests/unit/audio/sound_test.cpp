@@ -479,7 +479,7 @@ TEST_F(SoundLua, SfxPlayExistsOnlyInsideItsScope) {
   StopSound(*sfx->find("jump"));
   auto late = run("kept('jump')");
   ASSERT_TRUE(late.has_value());
-  EXPECT_NE(late->find(lua::kDestructedCallback), std::string::npos) << *late;
+  EXPECT_NE(late->find(":1: sfx.play can only be called from _update or _draw"), std::string::npos) << *late;
   EXPECT_FALSE(IsSoundPlaying(*sfx->find("jump")));
 
   auto bad = run("function _draw() sfx.play(1) end");

@@ -121,11 +121,15 @@ TEST_F(GfxLua, ArgumentErrorsReachTheScript) {
 TEST_F(GfxLua, FunctionsDieWithTheirScope) {
   auto s = run("function _draw() saved = gfx.rect; gfx.rect(0, 0, 1, 1, 7) end");
   ASSERT_TRUE(s.ok()) << s.error().display();
-  for (const char* later : {"saved(0, 0, 1, 1, 7)", "gfx.pixel(0, 0, 7)"}) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"saved(0, 0, 1, 1, 7)", "later:1: gfx.rect can only be called from _draw"},
+      {"gfx.pixel(0, 0, 7)", "later:1: gfx.pixel can only be called from _draw"},
+  };
+  for (const auto& [later, said] : cases) {
     ASSERT_TRUE(lua::load(L_, later, "=later").ok());
     auto r = lua::pcall(L_, 0, 0);
     ASSERT_FALSE(r.ok()) << later;
-    EXPECT_THAT(r.error().display(), HasSubstr(std::string(lua::kDestructedCallback))) << later;
+    EXPECT_THAT(r.error().display(), HasSubstr(said)) << later;
   }
 }
 
