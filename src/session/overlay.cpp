@@ -196,6 +196,13 @@ void draw(const Font& f, std::string_view text, int window_w, int window_h) {
   draw_line(f, FOOTER, x, static_cast<float>(l.footer_y), FOOTER_COLOR);
 }
 
+void draw_for_player(const Font& f, int window_w, int window_h) {
+  const int top = window_h - PLAYER_PANEL_H;
+  DrawRectangle(0, top, window_w, PLAYER_PANEL_H, BACKGROUND);
+  DrawRectangle(0, top, window_w, BORDER_H, BORDER);
+  draw_line(f, PLAYER_LINE, static_cast<float>(LEFT), static_cast<float>(top + 12), LINE_COLOR);
+}
+
 void draw_fps(const Font& f, int fps) {
   const std::string text = fmt::format("FPS: {}", fps);
   DrawTextEx(f, text.c_str(), Vector2{0, 0}, static_cast<float>(font::BASE_SIZE), 0, FPS_COLOR);

@@ -29,6 +29,11 @@ inline constexpr std::string_view TITLE = "Lua error";
 inline constexpr std::string_view ELLIPSIS = "\u2026";
 inline constexpr std::string_view FOOTER = "fix & save to reload   \u00b7   Ctrl+R or F5 to reset";
 
+// Outside `dev` the panel speaks to a player: one line, no message (that went
+// to the console), a key that helps.
+inline constexpr std::string_view PLAYER_LINE = "The game hit an error. Press F5 to restart.";
+inline constexpr int PLAYER_PANEL_H = 12 + static_cast<int>(TEXT_SIZE) + 12;
+
 // Window width minus the margins, never negative.
 float wrap_width(int window_w);
 
@@ -57,6 +62,8 @@ Layout layout(std::size_t line_count, int window_h);
 
 // The whole panel over the current frame, for any text.
 void draw(const Font& font, std::string_view text, int window_w, int window_h);
+// The player's panel: PLAYER_LINE in a strip PLAYER_PANEL_H high at the bottom.
+void draw_for_player(const Font& font, int window_w, int window_h);
 
 // "FPS: {fps}" at the top left of the active target, green, size 12.
 inline constexpr Color FPS_COLOR{0, 128, 0, 255};

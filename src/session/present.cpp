@@ -37,7 +37,11 @@ void present(Session& s, effects::Offset shake) {
                  Rectangle{p.centre_x + shake.dx * p.scale, p.centre_y + shake.dy * p.scale, p.dest_w, p.dest_h},
                  Vector2{p.dest_w / 2, p.dest_h / 2}, 0, WHITE);
   if (program) EndShaderMode();
-  if (s.last_error) overlay::draw(s.font.get(), *s.last_error, W, H);
+  // Only the author can fix and save; a player gets a way out.
+  if (s.last_error) {
+    if (s.dev) overlay::draw(s.font.get(), *s.last_error, W, H);
+    else overlay::draw_for_player(s.font.get(), W, H);
+  }
   if (s.recorder) indicator::draw(s.font.get(), W, s.elapsed);
   EndDrawing();
 }

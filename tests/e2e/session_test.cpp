@@ -1,6 +1,8 @@
-// Games run in a real window under Xvfb: callbacks, exit status, window title and size.
+// Games run in a real window under Xvfb: callbacks, exit status, window title and size, the error panel.
 #include <gtest/gtest.h>
+#include <raylib.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "support/display.hpp"
@@ -137,3 +139,50 @@ TEST(Session, ScreenEffectsReachUpdateAndTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows at the bottom of the window shot that are not the game's dark blue,
+// read up column 2: the error panel's height.
+int panel_height(const std::filesystem::path& shot, int* white_pixels) {
+  Image img = LoadImage(shot.string().c_str());
+  int h = 0;
+  while (h < img.height) {
+    const Color c = GetImageColor(img, 2, img.height - 1 - h);
+    if (c.r == 29 && c.g == 43 && c.b == 83) break;
+    ++h;
+  }
+  *white_pixels = 0;
+  for (int y = std::max(0, img.height - h); y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      const Color c = GetImageColor(img, x, y);
+      if (c.r == 255 && c.g == 255 && c.b == 255) ++*white_pixels;
+    }
+  UnloadImage(img);
+  return h;
+}
+
+}  // namespace
+
+// The author reads the error in `dev`; a player of `run` (and of an exported
+// game) gets one line and a key, the message only on the console.
+TEST(Session, AnErrorShowsTheAuthorsPanelInDevAndThePlayersLineElsewhere) {
+  struct Case {
+    const char* mode;
+    bool player;
+  } cases[] = {{"run", true}, {"dev", false}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    ProcessOptions opts = game_options(dir);
+    opts.env["POMKI_TEST_SHOT"] = (dir.path() / "shot.png").string();
+    auto r = run_pomki({c.mode, fixture_path("session/failing").string()}, opts);
+    ASSERT_EQ(r.status, 0) << c.mode << ": " << r.err;
+    EXPECT_NE(r.err.find("[pomki] _update: runtime error: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the player never sees this text"), std::string::npos) << r.err;
+    int white = 0;
+    const int h = panel_height(dir.path() / "shot.png", &white);
+    if (c.player) EXPECT_EQ(h, 42) << c.mode;
+    else EXPECT_GE(h, 100) << c.mode;
+    EXPECT_GT(white, 100) << c.mode;
+  }
+}
