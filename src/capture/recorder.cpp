@@ -31,7 +31,8 @@ Result<Recorder::Slot> Recorder::start(const fs::path& path, int width, int heig
   auto writer = gif_writer::GifWriter::create(path, r->width_, r->height_, gif_palette::engine_table());
   if (!writer) return writer.error();
   r->writer_ = std::move(*writer);
-  r->worker_ = std::thread([rec = r.get()] { rec->encode_loop(); });
+  // A browser build without threads encodes each frame as it is handed over.
+  if constexpr (kEncoderThread) r->worker_ = std::thread([rec = r.get()] { rec->encode_loop(); });
   std::call_once(g_at_exit_once, [] { std::atexit(&Recorder::finish_all_at_exit); });
   std::lock_guard lock(g_live_mutex);
   g_live.push_back(r.get());
@@ -58,15 +59,20 @@ void Recorder::encode_loop() {
     queue_.pop_front();
     changed_.notify_all();  // room for a waiting caller
     lock.unlock();
-    const Status st = writer_->write_frame(frame.indices.data(), frame.delay_cs);
-    if (st) {
-      const std::uint32_t n = frames_.load();
-      if (n != std::numeric_limits<std::uint32_t>::max()) frames_.store(n + 1);
-    }
+    write_queued(std::move(frame));
     lock.lock();
-    if (!st) errors_.push_back(st.error().display());
-    spare_.push_back(std::move(frame.indices));
   }
+}
+
+void Recorder::write_queued(Queued frame) {
+  const Status st = writer_->write_frame(frame.indices.data(), frame.delay_cs);
+  if (st) {
+    const std::uint32_t n = frames_.load();
+    if (n != std::numeric_limits<std::uint32_t>::max()) frames_.store(n + 1);
+  }
+  std::lock_guard lock(mutex_);
+  if (!st) errors_.push_back(st.error().display());
+  spare_.push_back(std::move(frame.indices));
 }
 
 void Recorder::add_frame(const std::uint8_t* rgba, std::size_t pixel_count, double dt) {
@@ -97,6 +103,12 @@ void Recorder::add_frame(const std::uint8_t* rgba, std::size_t pixel_count, doub
 
 void Recorder::send_held(int delay_cs) {
   if (!held_) return;
+  if (!worker_.joinable()) {
+    Queued frame{std::move(*held_), delay_cs};
+    held_.reset();
+    write_queued(std::move(frame));
+    return;
+  }
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return queue_.size() < MAX_QUEUED; });
   queue_.push_back(Queued{std::move(*held_), delay_cs});

@@ -2,7 +2,8 @@
 // recording runs; the session owns the slot that holds it. Each frame is read
 // back and mapped to palette indices on the calling (main) thread; a worker
 // thread owned by the recorder encodes and writes the frames in order, so
-// the game's frame rate does not carry the encoder. However the recording
+// the game's frame rate does not carry the encoder (a browser build without
+// threads writes each frame on the main thread instead). However the recording
 // ends (a toggle, the session released, or the process exiting with the
 // recording still running) the file is finished: every queued frame, then
 // the trailer.
@@ -29,6 +30,13 @@
 #include "capture/gif_writer.hpp"
 
 namespace capture {
+
+// Whether frames are encoded on a thread of the recorder's own.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+inline constexpr bool kEncoderThread = false;
+#else
+inline constexpr bool kEncoderThread = true;
+#endif
 
 class Recorder {
  public:
@@ -81,6 +89,9 @@ class Recorder {
     int delay_cs = MIN_FRAME_DELAY_CS;
   };
   void encode_loop();
+  // Writes one frame and keeps its buffer for reuse; the worker's step, or
+  // the caller's own where there is no worker.
+  void write_queued(Queued frame);
   Status finish();
   // Hands the held frame to the encoder with its delay, now decided.
   void send_held(int delay_cs);

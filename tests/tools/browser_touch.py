@@ -11,7 +11,9 @@ control is at least 48 CSS pixels and stays clear of the game where there is
 room, that the canvas shows a whole number of screen pixels per game pixel,
 that the pause button opens the pause menu (OUT_DIR/NAME-paused.png), that a
 key hides the pad, that the full-screen button asks for full screen, and that
-F8 offers a screenshot as a download (OUT_DIR/NAME-download/). Writes the
+F8 offers a screenshot and F9 twice a recording as downloads (OUT_DIR/NAME-download/); turning the
+phone re-fits the canvas; and a browser without WebAssembly or WebGL gets a
+plain message instead of the game. Writes the
 page's console to OUT_DIR/NAME-console.txt. Exits non-zero with a message on
 the first failed check.
 """
@@ -177,8 +179,44 @@ def check_phone(page, url, out_dir, name, width, height, scale):
     if head[:8] != b"\x89PNG\r\n\x1a\n" or int.from_bytes(head[16:20], "big") != 640 or \
             int.from_bytes(head[20:24], "big") != 360:
         fail(f"{name}: the downloaded {shots[0]} is no 640x360 PNG")
+    phone.key("F9", "F9", 120)
+    page.pump(1.0)
+    phone.key("F9", "F9", 120)
+    end = time.time() + 10
+    gifs = []
+    while time.time() < end and not gifs:
+        gifs = [f for f in os.listdir(downloads) if f.endswith(".gif")]
+        page.pump(0.2)
+    if not gifs:
+        fail(f"{name}: F9 twice offered no recording download: {os.listdir(downloads)}: {page.console[-5:]}")
+    with open(os.path.join(downloads, gifs[0]), "rb") as f:
+        if f.read(6) != b"GIF89a":
+            fail(f"{name}: the downloaded {gifs[0]} is no GIF")
     with open(os.path.join(out_dir, f"{name}-console.txt"), "w") as f:
         f.write("\n".join(page.console) + "\n")
+
+    # Turned the other way round without a reload, the canvas fits again.
+    page.call(page.ws, "Emulation.setDeviceMetricsOverride",
+              {"width": height, "height": width, "deviceScaleFactor": scale, "mobile": True})
+    page.pump(0.5)
+    canvas = phone.rects()["canvas"]
+    device_w = round(canvas["w"] * scale)
+    if device_w % 320 or canvas["x"] < 0 or canvas["x"] + canvas["w"] > height + 0.5 or \
+            canvas["y"] + canvas["h"] > width + 0.5:
+        fail(f"{name}: after turning the phone the canvas is {canvas} in a {height}x{width} page")
+
+
+def check_missing(page, url, name, hide, word):
+    """The page in a browser that lacks WebAssembly or WebGL: a message naming it."""
+    script = page.call(page.ws, "Page.addScriptToEvaluateOnNewDocument", {"source": hide})["identifier"]
+    try:
+        phone = Phone(page, name, 844, 390, 3)
+        page.call(page.ws, "Page.navigate", {"url": url})
+        phone.wait_for(f"!document.getElementById('message').hidden && "
+                       f"document.getElementById('message').textContent.includes('{word}')", 15,
+                       f"no message that the browser lacks {word}")
+    finally:
+        page.call(page.ws, "Page.removeScriptToEvaluateOnNewDocument", {"identifier": script})
 
 
 def main():
@@ -192,6 +230,9 @@ def main():
             page = Page(browser_ws)
             for phone in PHONES:
                 check_phone(page, url, out_dir, *phone)
+            check_missing(page, url, "no-wasm", "delete window.WebAssembly;", "WebAssembly")
+            check_missing(page, url, "no-webgl",
+                          "HTMLCanvasElement.prototype.getContext = function () { return null; };", "WebGL")
         finally:
             proc.kill()
             proc.wait()
