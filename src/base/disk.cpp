@@ -4,7 +4,7 @@
 
 #include "base/files.hpp"
 #include "base/utf8.hpp"
-#include "platform/fileio.hpp"
+#include "base/fileio.hpp"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/fileio.hpp"
+#include "base/fileio.hpp"
 
 namespace fs = std::filesystem;
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "base/disk.hpp"
+#include "base/fileio.hpp"
 #include "base/files.hpp"
 #include "base/utf8.hpp"
 #include "platform/exe_path.hpp"
-#include "platform/fileio.hpp"
 #include "project/vfs.hpp"
 
 namespace bundle {
