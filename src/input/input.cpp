@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "session/render.hpp"
+#include "gfx/placement.hpp"
 
 namespace input {
 
@@ -139,7 +139,7 @@ std::array<std::int32_t, 2> window_to_game(float mx, float my, int window_w, int
                                            int game_h, bool pixel_perfect) {
   // The same placement the presentation draws with, so a pixel under the
   // cursor is the pixel the game drew there.
-  const render::Placement p = render::place(window_w, window_h, static_cast<float>(game_w),
+  const placement::Placement p = placement::place(window_w, window_h, static_cast<float>(game_w),
                                             static_cast<float>(game_h), pixel_perfect);
   const double left = static_cast<double>(p.centre_x) - static_cast<double>(p.dest_w) / 2;
   const double top = static_cast<double>(p.centre_y) - static_cast<double>(p.dest_h) / 2;

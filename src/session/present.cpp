@@ -4,9 +4,9 @@
 
 #include "capture/indicator.hpp"
 #include "gfx/palette.hpp"
+#include "gfx/placement.hpp"
 #include "session/effects.hpp"
 #include "session/overlay.hpp"
-#include "session/render.hpp"
 #include "session/state.hpp"
 
 namespace session {
@@ -14,7 +14,7 @@ namespace session {
 namespace {
 
 // Under a shaken image the uncovered edges show the game's background, not the bars.
-void draw_shake_backdrop(const Session& s, const render::Placement& p, effects::Offset shake) {
+void draw_shake_backdrop(const Session& s, const placement::Placement& p, effects::Offset shake) {
   if (shake.zero()) return;
   DrawRectangle(static_cast<int>(p.centre_x - p.dest_w / 2), static_cast<int>(p.centre_y - p.dest_h / 2),
                 static_cast<int>(p.dest_w), static_cast<int>(p.dest_h), palette::color(s.clear_color));
@@ -26,7 +26,7 @@ void present(Session& s, effects::Offset shake) {
   const int W = GetRenderWidth();
   const int H = GetRenderHeight();
   const float w = s.config.game_width, h = s.config.game_height;
-  const auto p = render::place(W, H, w, h, s.config.pixel_perfect);
+  const auto p = placement::place(W, H, w, h, s.config.pixel_perfect);
   BeginDrawing();
   ClearBackground(BLACK);
   draw_shake_backdrop(s, p, shake);
