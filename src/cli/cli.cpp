@@ -13,7 +13,9 @@ namespace {
 
 constexpr const char* kRunPathHelp = "Path to a .lua file or a directory with main.lua. Defaults to \".\"";
 
-const std::map<std::string, ExportTarget>& target_names() {
+// The --target names, mapped onto what the export writes.
+const std::map<std::string, exporter::ExportTarget>& target_names() {
+  using exporter::ExportTarget;
   static const std::map<std::string, ExportTarget> names = {
       {"all", ExportTarget::All},         {"bundle", ExportTarget::Bundle}, {"linux", ExportTarget::Linux},
       {"macos", ExportTarget::Macos},     {"windows", ExportTarget::Windows}, {"web", ExportTarget::Web},

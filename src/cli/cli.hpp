@@ -7,27 +7,18 @@
 
 #include "base/error.hpp"
 #include "base/version.hpp"
+#include "export/options.hpp"
 
 namespace cli {
 
 inline constexpr const char* kName = "pomki";
 inline constexpr const char* kAbout = "Rapid 2D game prototyping with Lua";
 
-enum class ExportTarget { All, Bundle, Linux, Macos, Windows, Web };
-
 struct RunCmd { std::string path; bool dev = false; };
 struct InitCmd { std::string path; };
 struct ToolsCmd { std::string path; };
 struct TemplatesCmd { bool clear = false; };  // list otherwise
-struct ExportCmd {
-  std::string path;
-  std::optional<std::string> output;
-  ExportTarget target = ExportTarget::All;
-  std::optional<std::string> template_path;
-  std::optional<std::string> template_url;
-  std::optional<std::string> web_shell;
-  bool no_cache = false;
-};
+using ExportCmd = exporter::Options;
 struct UpdateCmd {};
 struct RefreshCmd { std::string path; bool yes = false; bool dry_run = false; };
 
@@ -42,8 +33,5 @@ Status dispatch(const Command& command);
 
 // Plays a .pomki file or resolves a project path and plays it; blocks while the game runs.
 Status start_session(const std::string& path, bool dev);
-
-// The Lua entry script for a path given by the user, or the message saying why there is none.
-Result<std::string> resolve_script_path(const std::string& path);
 
 }  // namespace cli

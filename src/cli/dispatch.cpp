@@ -8,6 +8,7 @@
 #include "base/disk.hpp"
 #include "session/session.hpp"
 #include "base/utf8.hpp"
+#include "project/script_path.hpp"
 #include "project/vfs.hpp"
 #if POMKI_NATIVE_TOOLS
 #include "export/templates.hpp"
@@ -29,12 +30,6 @@ std::optional<std::string> extension_of(const std::string& path) {
   return disk::split_name(fs::path(path).filename().string()).extension;
 }
 
-Result<std::string> existing_candidate(const fs::path& candidate) {
-  std::string text = candidate.string();
-  if (!utf8::valid(text)) return Error::message("non-utf8 path: " + text);
-  return text;
-}
-
 Status not_available(const char* what) {
   return Error::message(std::string("`pomki ") + what + "` is not available in this build");
 }
@@ -50,23 +45,6 @@ Status run_templates(const TemplatesCmd& command) {
 
 }  // namespace
 
-Result<std::string> resolve_script_path(const std::string& path) {
-  std::error_code ec;
-  const fs::path p(path);
-  if (fs::is_directory(p, ec)) {
-    fs::path candidate = p / "main.lua";
-    if (fs::exists(candidate, ec)) return existing_candidate(candidate);
-    return Error::message("no main.lua found in directory '" + path +
-                          "'. Create a main.lua there, or pass a .lua file directly.");
-  }
-  if (fs::exists(p, ec)) return path;
-  fs::path candidate = p;
-  candidate.replace_extension("lua");
-  if (fs::is_regular_file(candidate, ec)) return existing_candidate(candidate);
-  return Error::message("script not found: '" + path +
-                        "'. Pass a .lua file, a directory with main.lua, or a name with a sibling .lua.");
-}
-
 Status start_session(const std::string& path, bool dev) {
   auto ext = extension_of(path);
   if (ext && utf8::ascii_lower(*ext) == "pomki") {
@@ -75,7 +53,7 @@ Status start_session(const std::string& path, bool dev) {
     if (!bundle) return Error::message("loading bundle from " + path + ": " + bundle.error().display());
     return session::run_bundle(std::move(*bundle));
   }
-  auto script = resolve_script_path(path);
+  auto script = script_path::resolve(path);
   if (!script) return script.error();
   return session::run(vfs::FsBacked::from_script_path(*script), dev);
 }
@@ -87,9 +65,7 @@ Status dispatch(const Command& command) {
     Status operator()(const InitCmd& c) const { return init::run(c.path); }
     Status operator()(const ToolsCmd& c) const { return tools::run(c.path); }
     Status operator()(const TemplatesCmd& c) const { return run_templates(c); }
-    Status operator()(const ExportCmd& c) const {
-      return exporter::run({c.path, c.output, c.target, c.template_path, c.template_url, c.web_shell, c.no_cache});
-    }
+    Status operator()(const ExportCmd& c) const { return exporter::run(c); }
     Status operator()(const UpdateCmd&) const { return update::run(); }
     Status operator()(const RefreshCmd& c) const { return refresh::run(c.path, c.yes, c.dry_run); }
 #else

@@ -19,6 +19,7 @@
 #include "export/zip.hpp"
 #include "platform/exe_path.hpp"
 #include "project/game_id.hpp"
+#include "project/script_path.hpp"
 #include "script/config.hpp"
 
 namespace fs = std::filesystem;
@@ -110,19 +111,19 @@ Status from_url(const bundle::Bundle& bundle, const Names& names, Target target,
   return export_from_archive(bundle, names, target, settings, archive, output);
 }
 
-Target to_target(cli::ExportTarget t) {
+Target to_target(ExportTarget t) {
   switch (t) {
-    case cli::ExportTarget::Macos: return Target::Macos;
-    case cli::ExportTarget::Windows: return Target::Windows;
-    case cli::ExportTarget::Web: return Target::Web;
+    case ExportTarget::Macos: return Target::Macos;
+    case ExportTarget::Windows: return Target::Windows;
+    case ExportTarget::Web: return Target::Web;
     default: return Target::Linux;
   }
 }
 
-std::string default_output(cli::ExportTarget target, const std::string& slug) {
+std::string default_output(ExportTarget target, const std::string& slug) {
   switch (target) {
-    case cli::ExportTarget::All: return "export";
-    case cli::ExportTarget::Bundle: return slug + ".pomki";
+    case ExportTarget::All: return "export";
+    case ExportTarget::Bundle: return slug + ".pomki";
     default: return fmt::format("{}-{}.zip", slug, templates::info(to_target(target)).cache_dir);
   }
 }
@@ -310,7 +311,7 @@ Status export_one_target(const bundle::Bundle& bundle, const Names& names, Targe
 }
 
 Status run(const Options& options) {
-  auto resolved = cli::resolve_script_path(options.path);
+  auto resolved = script_path::resolve(options.path);
   if (!resolved) return resolved.error();
   fs::path script(*resolved);
   {
@@ -324,13 +325,13 @@ Status run(const Options& options) {
     return Error::message(fmt::format("building bundle from {}: {}", script.string(), bundle.error().display()));
   const std::string name = export_name(script);
 
-  const bool platform = options.target != cli::ExportTarget::All && options.target != cli::ExportTarget::Bundle;
+  const bool platform = options.target != ExportTarget::All && options.target != ExportTarget::Bundle;
   if (!platform && (options.template_path || options.template_url))
     return Error::message("--template-path / --template-url only apply to --target {linux,macos,windows,web}");
 
   Settings settings;
   if (options.web_shell) {
-    if (options.target != cli::ExportTarget::Web && options.target != cli::ExportTarget::All)
+    if (options.target != ExportTarget::Web && options.target != ExportTarget::All)
       return Error::message("--web-shell only applies to --target {web,all}");
     if (!names_regular_file(*options.web_shell)) return Error::message("--web-shell file not found: " + *options.web_shell);
     settings.web_shell = fs::path(*options.web_shell);
@@ -355,8 +356,8 @@ Status run(const Options& options) {
 
   const fs::path output = options.output ? fs::path(*options.output) : fs::path(default_output(options.target, names.slug));
   switch (options.target) {
-    case cli::ExportTarget::Bundle: return write_bundle(*bundle, output);
-    case cli::ExportTarget::All: return run_all(*bundle, names, settings, output);
+    case ExportTarget::Bundle: return write_bundle(*bundle, output);
+    case ExportTarget::All: return run_all(*bundle, names, settings, output);
     default: return export_one_target(*bundle, names, to_target(options.target), settings, output);
   }
 }

@@ -9,23 +9,13 @@
 #include <string_view>
 
 #include "base/error.hpp"
-#include "cli/cli.hpp"
+#include "export/options.hpp"
 #include "export/templates.hpp"
 #include "project/bundle.hpp"
 #include "project/project_name.hpp"
 
 // ("export" itself is a C++ keyword.)
 namespace exporter {
-
-struct Options {
-  std::string path = ".";
-  std::optional<std::string> output;
-  cli::ExportTarget target = cli::ExportTarget::All;
-  std::optional<std::string> template_path;
-  std::optional<std::string> template_url;
-  std::optional<std::string> web_shell;
-  bool no_cache = false;
-};
 
 // What every target of one export shares.
 struct Settings {

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cli/cli.hpp"
 #include "project/save.hpp"
+#include "project/script_path.hpp"
 #include "project/vfs.hpp"
 #include "script/api.hpp"
 #include "script/assets.hpp"
@@ -50,7 +50,7 @@ Result<std::optional<std::string>> declared_id(lua_State* L) {
 
 State State::create(const std::string& path_arg) {
   State st;
-  auto script = cli::resolve_script_path(path_arg);
+  auto script = script_path::resolve(path_arg);
   if (!script) {
     st.error = "resolve_script_path: " + script.error().display();
     return st;

@@ -5,7 +5,7 @@
 #include <array>
 #include <system_error>
 
-#include "cli/cli.hpp"
+#include "project/script_path.hpp"
 #include "tools/tools_state.hpp"
 
 namespace fs = std::filesystem;
@@ -15,7 +15,7 @@ namespace tools {
 std::optional<Project> resolve_project(const std::string& path) {
   std::error_code ec;
   if (fs::is_directory(path, ec)) return Project{path, fs::path(path) / "main.lua"};
-  auto script = cli::resolve_script_path(path);
+  auto script = script_path::resolve(path);
   if (!script) return std::nullopt;
   fs::path dir = fs::path(*script).parent_path();
   if (dir.empty()) dir = ".";

@@ -20,7 +20,7 @@ TEST(CliParse, ExportOptionsStayNoneUnlessGiven) {
   ASSERT_TRUE(c);
   const auto& e = std::get<cli::ExportCmd>(*c);
   EXPECT_EQ(e.path, ".");
-  EXPECT_EQ(e.target, cli::ExportTarget::All);
+  EXPECT_EQ(e.target, exporter::ExportTarget::All);
   EXPECT_FALSE(e.output || e.template_path || e.template_url || e.web_shell || e.no_cache);
 }
 
@@ -31,7 +31,7 @@ TEST(CliParse, ExportOptionsKeepWhatWasGivenEvenWhenEmpty) {
   const auto& e = std::get<cli::ExportCmd>(*c);
   EXPECT_EQ(e.path, "game");
   EXPECT_EQ(e.output, std::optional<std::string>(""));
-  EXPECT_EQ(e.target, cli::ExportTarget::Web);
+  EXPECT_EQ(e.target, exporter::ExportTarget::Web);
   EXPECT_EQ(e.template_path, std::nullopt);
   EXPECT_EQ(e.template_url, std::optional<std::string>("http://127.0.0.1/t.tar.gz"));
   EXPECT_EQ(e.web_shell, std::optional<std::string>("shell.html"));

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "cli/cli.hpp"
+#include "project/script_path.hpp"
 #include "support/temp_dir.hpp"
 
 using testing_support::TempDir;
@@ -29,7 +29,7 @@ TEST(ResolveScriptPath, FindsTheEntryScriptOrSaysWhy) {
                               "nope'. Pass a .lua file, a directory with main.lua, or a name with a sibling .lua."},
   };
   for (const auto& c : cases) {
-    auto r = cli::resolve_script_path(c.path);
+    auto r = script_path::resolve(c.path);
     if (c.script.empty()) {
       ASSERT_FALSE(r.ok()) << c.path;
       EXPECT_EQ(r.error().display(), c.error);
@@ -44,7 +44,7 @@ TEST(ResolveScriptPath, RefusesAnEntryScriptWhosePathIsNotUtf8) {
   TempDir dir;
   const std::string name = "bad\xff";
   dir.write(name + "/main.lua", "");
-  auto r = cli::resolve_script_path((dir.path() / name).string());
+  auto r = script_path::resolve((dir.path() / name).string());
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().display(), "non-utf8 path: " + (dir.path() / name / "main.lua").string());
 }
