@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "script/api.hpp"
-#include "script/assets.hpp"
+#include "project/assets.hpp"
 #include "script/lua_bind.hpp"
 
 namespace {

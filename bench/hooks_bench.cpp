@@ -3,7 +3,7 @@
 // script count hook and a script line hook, alone and beside an engine hook.
 #include <benchmark/benchmark.h>
 
-#include "script/assets.hpp"
+#include "project/assets.hpp"
 #include "script/hooks.hpp"
 #include "script/lua_bind.hpp"
 

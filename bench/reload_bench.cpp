@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "project/vfs.hpp"
-#include "script/assets.hpp"
+#include "project/assets.hpp"
 #include "session/reload.hpp"
 #include "session/state.hpp"
 

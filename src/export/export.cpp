@@ -16,6 +16,7 @@
 #include "export/icon.hpp"
 #include "export/macos_app.hpp"
 #include "export/pe.hpp"
+#include "export/project_config.hpp"
 #include "export/zip.hpp"
 #include "platform/exe_path.hpp"
 #include "project/game_id.hpp"
@@ -342,7 +343,7 @@ Status run(const Options& options) {
   // No window opens here: raylib only decodes and encodes icon images, and
   // a sheet it cannot read already falls back to the built-in icon.
   SetTraceLogLevel(LOG_NONE);
-  const config::Config config = config::Config::read_for_export(script);
+  const config::Config config = read_project_config(script);
   const Names names = Names::resolve(view(config.name), name);
   settings.game_id = game_id::GameId::resolve(view(config.game_id), name, &*bundle).str();
   settings.template_path = options.template_path ? std::optional<fs::path>(*options.template_path) : std::nullopt;

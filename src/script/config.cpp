@@ -3,8 +3,6 @@
 #include <cmath>
 #include <limits>
 
-#include "script/api.hpp"
-#include "script/assets.hpp"
 #include "script/lua_bind.hpp"
 #include "base/msg.hpp"
 
@@ -74,17 +72,6 @@ Config Config::read_from_lua(lua_State* L, std::optional<std::string>* error_slo
     return Config{};
   }
   return c;
-}
-
-Config Config::read_for_export(const std::filesystem::path& script) {
-  vfs::VfsHandle vfs = vfs::FsBacked::from_script_path(script);
-  if (!vfs) return Config{};
-  assets::State L = assets::new_state();
-  if (!L) return Config{};
-  if (!api::setup_api(L.get(), false)) return Config{};
-  if (!assets::install_require(L.get(), vfs)) return Config{};
-  if (!assets::load_script(L.get(), *vfs)) return Config{};
-  return read_from_lua(L.get(), nullptr);
 }
 
 }  // namespace config

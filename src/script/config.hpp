@@ -4,7 +4,6 @@
 #include <lua.hpp>
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -24,11 +23,6 @@ struct Config {
   // raises or returns no table prints "_config: {}" through msg::err, stores
   // that text in *error_slot when given, and gives the defaults.
   static Config read_from_lua(lua_State* L, std::optional<std::string>* error_slot);
-
-  // The same in a throw-away state over the project of the entry script
-  // (API tables with dev false, require, the entry script). Any failure
-  // before _config gives the defaults without a message.
-  static Config read_for_export(const std::filesystem::path& script);
 };
 
 }  // namespace config

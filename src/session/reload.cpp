@@ -12,7 +12,7 @@
 
 #include "base/msg.hpp"
 #include "gfx/sprites.hpp"
-#include "script/assets.hpp"
+#include "project/assets.hpp"
 #include "script/lua_bind.hpp"
 #include "session/state.hpp"
 

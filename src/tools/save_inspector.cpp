@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "project/assets.hpp"
 #include "project/save.hpp"
 #include "project/script_path.hpp"
 #include "project/vfs.hpp"
 #include "script/api.hpp"
-#include "script/assets.hpp"
 #include "script/lua_bind.hpp"
 #include "tools/tools_ui.hpp"
 

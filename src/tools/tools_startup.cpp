@@ -4,10 +4,10 @@
 
 #include "base/msg.hpp"
 #include "export/icon.hpp"
+#include "export/project_config.hpp"
 #include "gfx/font.hpp"
 #include "gfx/sprites.hpp"
 #include "platform/library_log.hpp"
-#include "script/config.hpp"
 #include "tools/tools_state.hpp"
 
 namespace tools {
@@ -26,7 +26,7 @@ std::optional<ProjectFiles> open_project(const std::string& path) {
   p.sfx_dir = (project->dir / "sfx").string();
   p.music_dir = (project->dir / "music").string();
   p.sheet_path = (project->dir / "sprites.png").string();
-  p.sprite_size = config::Config::read_for_export(project->script).sprite_size;
+  p.sprite_size = exporter::read_project_config(project->script).sprite_size;
   return p;
 }
 

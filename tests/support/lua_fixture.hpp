@@ -9,7 +9,7 @@
 #include <string>
 
 #include "script/api.hpp"
-#include "script/assets.hpp"
+#include "project/assets.hpp"
 #include "script/lua_bind.hpp"
 #include "support/memory_fs.hpp"
 

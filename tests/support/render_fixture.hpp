@@ -22,7 +22,7 @@
 #include "gfx/palette.hpp"
 #include "gfx/sprites.hpp"
 #include "script/api.hpp"
-#include "script/assets.hpp"
+#include "project/assets.hpp"
 #include "script/lua_bind.hpp"
 #include "support/window.hpp"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "script/api.hpp"
-#include "script/assets.hpp"
+#include "project/assets.hpp"
 #include "audio/music.hpp"
 #include "audio/sfx.hpp"
 #include "audio/sound.hpp"

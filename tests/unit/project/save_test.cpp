@@ -10,7 +10,7 @@
 #include <string>
 
 #include "script/api.hpp"
-#include "script/assets.hpp"
+#include "project/assets.hpp"
 #include "script/lua_bind.hpp"
 #include "project/save_json.hpp"
 #include "project/save_lua.hpp"

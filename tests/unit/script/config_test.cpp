@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "support/lua_fixture.hpp"
-#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -105,27 +104,6 @@ TEST_F(ConfigTest, FailuresAreReportedAndGiveDefaults) {
     }
   }
   EXPECT_EQ(lua_gettop(L), 0);
-}
-
-TEST(ConfigForExport, ReadsTheProjectInAFreshState) {
-  testing_support::TempDir dir;
-  dir.write("settings.lua", "return {w = 480}");
-  dir.write("main.lua",
-            "local s = require('settings')\n"
-            "local w, h = pomki.measure_text('abc')\n"
-            "assert(pomki.IS_DEV == false and w == 0)\n"
-            "function _config() return {name = 'Exported', game_width = s.w, game_height = pomki.GAME_H} end");
-  config::Config c = config::Config::read_for_export(dir.path() / "main.lua");
-  EXPECT_EQ(c.name, "Exported");
-  EXPECT_EQ(c.game_width, 480.0f);
-  EXPECT_EQ(c.game_height, 180.0f);
-
-  dir.write("main.lua", "function _config() return {name = 'never'} end\nx = = 1");
-  ::testing::internal::CaptureStderr();
-  config::Config broken = config::Config::read_for_export(dir.path() / "main.lua");
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-  EXPECT_FALSE(broken.name);
-  EXPECT_FALSE(config::Config::read_for_export(dir.path() / "absent.lua").name);
 }
 
 }  // namespace

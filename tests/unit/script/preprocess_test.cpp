@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "script/assets.hpp"
+#include "project/assets.hpp"
 
 namespace {
 

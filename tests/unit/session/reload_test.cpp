@@ -10,7 +10,7 @@
 #include <string>
 
 #include "script/api.hpp"
-#include "script/assets.hpp"
+#include "project/assets.hpp"
 #include "session/state.hpp"
 #include "support/temp_dir.hpp"
 

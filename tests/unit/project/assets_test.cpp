@@ -1,4 +1,4 @@
-#include "script/assets.hpp"
+#include "project/assets.hpp"
 
 #include <gtest/gtest.h>
 
