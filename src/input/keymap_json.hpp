@@ -1,5 +1,5 @@
 // The key names the keymap file stores and the key configuration shows, and
-// the "keymap.json" text. No disk access here: keymap_file.hpp reads and
+// the "keymap.json" text. No disk access here: player_files.hpp reads and
 // writes the file of a game id.
 #pragma once
 

@@ -1,5 +1,5 @@
 // Per-game settings the player changes in the pause menu and with the hot
-// keys, and their "settings.json" text. No disk access here: settings_file.hpp
+// keys, and their "settings.json" text. No disk access here: player_files.hpp
 // reads and writes the file of a game id.
 #pragma once
 

@@ -8,7 +8,7 @@
 #include "base/msg.hpp"
 #include "capture/recorder.hpp"
 #include "capture/screenshot.hpp"
-#include "input/settings_file.hpp"
+#include "input/player_files.hpp"
 #include "platform/lock_keys.hpp"
 #include "platform/web_page.hpp"
 #include "session/reload.hpp"

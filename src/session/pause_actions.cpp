@@ -4,8 +4,7 @@
 #include <type_traits>
 
 #include "base/msg.hpp"
-#include "input/keymap_file.hpp"
-#include "input/settings_file.hpp"
+#include "input/player_files.hpp"
 #include "project/save.hpp"
 #include "session/hotkeys.hpp"
 #include "session/reload.hpp"

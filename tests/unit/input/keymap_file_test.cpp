@@ -1,4 +1,4 @@
-#include "input/keymap_file.hpp"
+#include "input/player_files.hpp"
 
 #include <gtest/gtest.h>
 #include <raylib.h>

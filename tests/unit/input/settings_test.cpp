@@ -7,7 +7,7 @@
 #include <fstream>
 #include <limits>
 
-#include "input/settings_file.hpp"
+#include "input/player_files.hpp"
 #include "support/data_home.hpp"
 
 namespace fs = std::filesystem;
