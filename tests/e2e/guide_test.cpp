@@ -5,10 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <iostream>
 #include <map>
 #include <regex>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,11 +21,6 @@ using namespace testing_support;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Declared by the stub and described by the guide, but not built into this
-// engine yet. Remove a name as soon as the engine provides it (the stub test
-// fails until then).
-const std::set<std::string> kNotYetBuilt = {};
 
 // The guide and stub exactly as `pomki init` writes them.
 struct Scaffold {
@@ -135,16 +128,8 @@ TEST(Stub, DeclaresExactlyTheTablesAGameSees) {
       if (name.rfind("pomki.", 0) != 0) EXPECT_EQ(it->second, field.value) << name;
     }
   }
-  std::vector<std::string> stub_only;
   for (const auto& [name, kind] : declared)
-    if (!live.count(name)) stub_only.push_back(name);
-  for (const auto& name : stub_only)
-    EXPECT_TRUE(kNotYetBuilt.count(name)) << name << " is declared in meta/pomki.lua but the engine has no such field";
-  for (const auto& name : kNotYetBuilt)
-    EXPECT_FALSE(live.count(name)) << name << " is built now: remove it from kNotYetBuilt";
-  std::string allowed;
-  for (const auto& name : stub_only) allowed += " " + name;
-  std::cout << "stub-only names (not built yet):" << allowed << "\n";
+    EXPECT_TRUE(live.count(name)) << name << " is declared in meta/pomki.lua but the engine has no such field";
 
   for (const char* cls : {"Pomki.Gfx", "Pomki.Sfx", "Pomki.Music", "Pomki.Input", "Pomki", "Pomki.Config",
                           "Pomki.Vec2", "Pomki.Rect", "Pomki.Circ", "Pomki.Util"})
@@ -261,19 +246,6 @@ GuideCode guide_code(const std::string& guide) {
   return out;
 }
 
-// First line: no-op stand-ins for what is not built yet (the engine's own
-// functions replace them before _init once they exist).
-std::string prelude() {
-  std::string p;
-  for (const auto& name : kNotYetBuilt) {
-    const auto dot = name.find('.');
-    const std::string t = name.substr(0, dot);
-    p += "if type(" + t + ") ~= 'table' then " + t + " = {} end if " + name + " == nil then " + name +
-         " = function() end end ";
-  }
-  return p + "\n";
-}
-
 // Runs the example for a number of frames. From the first _update on, the
 // action, key and mouse queries answer true in changing patterns, so the
 // branches behind them run too.
@@ -309,7 +281,7 @@ TEST(Guide, EveryLuaExampleRunsWithoutAScriptError) {
   for (const auto& ex : code.games) {
     TempDir dir;
     for (const auto& [rel, text] : code.files) dir.write("game/" + rel, text);
-    dir.write("game/main.lua", prelude() + ex.code + kFooter);
+    dir.write("game/main.lua", ex.code + kFooter);
     ProcessOptions o = game_options(dir);
     o.env["HOME"] = dir.path().string();  // save data stays in the test's folder
     o.env["XDG_DATA_HOME"] = (dir.path() / "data").string();
