@@ -11,6 +11,7 @@
 
 #include "gfx/quads.hpp"
 #include "gfx/sprites.hpp"
+#include "gfx/view.hpp"
 
 namespace gfx {
 
@@ -20,6 +21,7 @@ struct Context {
   const Texture2D* sheet = nullptr;    // the sprite sheet, or none: sprite calls draw nothing
   std::int32_t sprite_size = 16;       // from the configuration
   std::int32_t* clear_color = nullptr; // the session's slot, written by clear()
+  view::View* view = nullptr;          // the frame's camera and clip; none: gfx.camera and gfx.clip do nothing
 };
 
 inline constexpr float TEXT_SIZE = 12;

@@ -7,6 +7,7 @@
 
 #include "gfx/shader_lua.hpp"
 #include "script/api_list.hpp"
+#include "script/lua_bind.hpp"
 
 namespace gfx {
 
@@ -26,6 +27,40 @@ using Shaders = std::shared_ptr<shader::ShaderManager>;
 
 using api::fn;
 using api::Where;
+
+// An argument that may be left out (nil) or else must be a number, checked
+// with the wrapper's message.
+std::optional<float> optional_number(lua_State* L, int idx, const char* fname) {
+  const int t = lua_type(L, idx);
+  if (t == LUA_TNONE || t == LUA_TNIL) return std::nullopt;
+  if (t != LUA_TNUMBER) lua::raise(L, lua::type_mismatch_text(idx, fname, "number", lua_typename(L, t)));
+  return static_cast<float>(lua_tonumber(L, idx));
+}
+
+float required_number(lua_State* L, int idx, const char* fname) {
+  const int t = lua_type(L, idx);
+  if (t != LUA_TNUMBER)
+    lua::raise(L, lua::type_mismatch_text(idx, fname, "number", lua_typename(L, t == LUA_TNONE ? LUA_TNIL : t)));
+  return static_cast<float>(lua_tonumber(L, idx));
+}
+
+// gfx.camera(x, y): a left-out coordinate is 0, so gfx.camera() resets.
+void camera(const DrawScope& d, lua_State* L) {
+  const float x = optional_number(L, 1, "gfx.camera").value_or(0);
+  const float y = optional_number(L, 2, "gfx.camera").value_or(0);
+  if (d.ctx.view) view::set_camera(*d.ctx.view, x, y);
+}
+
+// gfx.clip(x, y, w, h), or gfx.clip() for the whole target.
+void clip(const DrawScope& d, lua_State* L) {
+  if (lua_isnoneornil(L, 1) && lua_isnoneornil(L, 2) && lua_isnoneornil(L, 3) && lua_isnoneornil(L, 4)) {
+    if (d.ctx.view) view::reset_clip(*d.ctx.view);
+    return;
+  }
+  float a[4];
+  for (int i = 0; i < 4; ++i) a[i] = required_number(L, i + 1, "gfx.clip");
+  if (d.ctx.view) view::set_clip(*d.ctx.view, a[0], a[1], a[2], a[3]);
+}
 
 // The gfx table's functions.
 constexpr auto GFX = api::table(
@@ -55,6 +90,9 @@ constexpr auto GFX = api::table(
     fn("sspr_ex", "sx, sy, sw, sh, dx, dy, dw, dh, flip_x, flip_y", Where::draw,
        [](const DrawScope& d, float sx, float sy, float sw, float sh, float dx, float dy, float dw, float dh, bool fx,
           bool fy) { sspr_ex(d.ctx, sx, sy, sw, sh, dx, dy, dw, dh, fx, fy); }),
+    fn("camera", "x, y", Where::draw, {"any", "any"}, [](const DrawScope& d, lua_State* L) { camera(d, L); }),
+    fn("clip", "x, y, w, h", Where::draw, {"any", "any", "any", "any"},
+       [](const DrawScope& d, lua_State* L) { clip(d, L); }),
     // nil or no argument clears; anything else names a shader by its text.
     fn("shader_set", "name", Where::session, {"any"},
        [](const Shaders& m, std::optional<std::string> name) {

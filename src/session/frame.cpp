@@ -9,6 +9,7 @@
 #include "gfx/blend.hpp"
 #include "gfx/gfx.hpp"
 #include "gfx/gfx_lua.hpp"
+#include "gfx/view.hpp"
 #include "input/touch_pad.hpp"
 #include "script/api.hpp"
 #include "session/effects.hpp"
@@ -77,10 +78,16 @@ void run_draw(Session& s, int fps, double dt) {
   const std::optional<Color> flash = effects::flash_fill(*s.effects);
   BeginTextureMode(s.target.get());
   if (s.draw_fn.valid()) {
-    api::Scope scope(s.L());
-    (void)gfx::bind_draw_functions(scope, draw_context(s));
-    (void)sfx::bind_play(scope, s.sfx);
-    api::record_err("_draw", scope.call(s.draw_fn, dt), s.last_error);
+    view::View view;  // a new frame starts without camera and clip
+    gfx::Context ctx = draw_context(s);
+    ctx.view = &view;
+    {
+      api::Scope scope(s.L());
+      (void)gfx::bind_draw_functions(scope, ctx);
+      (void)sfx::bind_play(scope, s.sfx);
+      api::record_err("_draw", scope.call(s.draw_fn, dt), s.last_error);
+    }
+    view::finish(view);  // the flash and the FPS overlay cover the whole image
   }
   draw_flash(s, flash);
   if (s.show_fps) overlay::draw_fps(s.font.get(), fps);

@@ -21,6 +21,7 @@
 #include "gfx/gpu.hpp"
 #include "gfx/palette.hpp"
 #include "gfx/sprites.hpp"
+#include "gfx/view.hpp"
 #include "script/api.hpp"
 #include "project/assets.hpp"
 #include "script/lua_bind.hpp"
@@ -108,11 +109,15 @@ class GfxLua : public GfxRender {
     BeginTextureMode(t);
     ClearBackground(BLACK);
     Status out;
+    view::View view;
+    gfx::Context ctx = ctx_;
+    ctx.view = &view;
     {
       api::Scope scope(L_);
-      (void)gfx::bind_draw_functions(scope, ctx_);
+      (void)gfx::bind_draw_functions(scope, ctx);
       out = scope.call_global("_draw", 1.0 / 60);
     }
+    view::finish(view);
     EndTextureMode();
     return out;
   }

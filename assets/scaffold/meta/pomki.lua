@@ -186,6 +186,21 @@ function gfx.sspr(sx, sy, sw, sh, dx, dy) end
 ---@param flip_y boolean mirror top to bottom
 function gfx.sspr_ex(sx, sy, sw, sh, dx, dy, dw, dh, flip_x, flip_y) end
 
+---Moves every later draw of this frame by (-x, -y): draw the world in world coordinates and
+---set the camera to its top-left corner. Rounded to whole pixels; gfx.camera() resets.
+---Starts at (0, 0) every frame.
+---@param x? number camera left edge in the world
+---@param y? number camera top edge in the world
+function gfx.camera(x, y) end
+
+---Limits every later draw of this frame to a rectangle of the screen (screen pixels, not moved
+---by the camera); gfx.clip() draws on the whole screen again. Reset every frame.
+---@param x? number
+---@param y? number
+---@param w? number
+---@param h? number
+function gfx.clip(x, y, w, h) end
+
 ---Selects the post-process shader shaders/NAME.fs (with an optional NAME.vs); nil turns it off.
 ---Takes effect at the end of the frame.
 ---@param name? string shader name, or nil to clear
