@@ -29,6 +29,7 @@
 #include "platform/heap.hpp"
 #include "session/overlay.hpp"
 #include "gfx/palette.hpp"
+#include "gfx/quads.hpp"
 #include "gfx/sprites.hpp"
 
 namespace {
@@ -173,7 +174,9 @@ int main() {
   // The palette, worked out beforehand for raylib.
   Color colors[16];
   for (int c = 0; c < 16; ++c) colors[c] = palette::color(c);
+  // Worked out once, as a draw scope does.
   const sprites::Grid grid = sprites::grid(16, sheet.width, sheet.height);
+  const quads::Shapes shapes = quads::shapes();
   auto fl = [](int v) { return static_cast<float>(v); };
 
   struct Case {
@@ -204,7 +207,7 @@ int main() {
          for (int i = 1; i <= n; ++i) DrawRectangle(i % 300, i % 160, 12, 8, colors[i % 16]);
        },
        [&](int n) {
-         for (int i = 1; i <= n; ++i) gfx::rect_fill(fl(i % 300), fl(i % 160), 12, 8, i % 16);
+         for (int i = 1; i <= n; ++i) gfx::rect_fill(shapes, fl(i % 300), fl(i % 160), 12, 8, i % 16);
        }},
       {"spr + rect (outline)", "mix",
        [&](int n) {

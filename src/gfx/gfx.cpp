@@ -44,8 +44,6 @@ void rect(float x, float y, float w, float h, std::int32_t color) {
   }
 }
 
-void rect_fill(float x, float y, float w, float h, std::int32_t color) { rect_fill(quads::shapes(), x, y, w, h, color); }
-
 void rect_fill(const quads::Shapes& shapes, float x, float y, float w, float h, std::int32_t color) {
   // DrawRectangle's own conversion: whole pixels handed on as floats.
   quads::rectangle(shapes, Rectangle{round_pos(x), round_pos(y), round_pos(w), round_pos(h)}, palette::color(color));
@@ -65,22 +63,12 @@ void line(float x1, float y1, float x2, float y2, std::int32_t color) {
 
 void pixel(float x, float y, std::int32_t color) { DrawPixel(round_px(x), round_px(y), palette::color(color)); }
 
-void spr(const Context& ctx, std::int32_t index, float x, float y) {
-  if (!ctx.sheet) return;
-  spr(ctx, sprites::grid(ctx.sprite_size, ctx.sheet->width, ctx.sheet->height), index, x, y);
-}
-
 void spr(const Context& ctx, const sprites::Grid& grid, std::int32_t index, float x, float y) {
   if (!ctx.sheet) return;
   const auto src = sprites::tile(grid, index);
   if (!src) return;
   // DrawTextureRec: the destination has the source's size.
   quads::texture(*ctx.sheet, *src, Rectangle{round_pos(x), round_pos(y), src->width, src->height}, WHITE);
-}
-
-void spr_ex(const Context& ctx, std::int32_t index, float x, float y, bool flip_x, bool flip_y) {
-  if (!ctx.sheet) return;
-  spr_ex(ctx, sprites::grid(ctx.sprite_size, ctx.sheet->width, ctx.sheet->height), index, x, y, flip_x, flip_y);
 }
 
 void spr_ex(const Context& ctx, const sprites::Grid& grid, std::int32_t index, float x, float y, bool flip_x,

@@ -31,19 +31,16 @@ void clear(const Context& ctx, std::int32_t color);
 // Built-in font at size 12, spacing 0; drawn up to the first NUL.
 void text(const Context& ctx, const std::string& s, float x, float y, std::int32_t color);
 void rect(float x, float y, float w, float h, std::int32_t color);
-void rect_fill(float x, float y, float w, float h, std::int32_t color);
-// The same with raylib's shapes texture looked up beforehand (quads::shapes), as the draw scope does.
+// With raylib's shapes texture looked up beforehand (quads::shapes), as the draw scope does.
 void rect_fill(const quads::Shapes& shapes, float x, float y, float w, float h, std::int32_t color);
 // The centre is rounded, the radius is used as given.
 void circ(float x, float y, float r, std::int32_t color);
 void circ_fill(float x, float y, float r, std::int32_t color);
 void line(float x1, float y1, float x2, float y2, std::int32_t color);
 void pixel(float x, float y, std::int32_t color);
-// One tile of the sheet, 1-based, at the configured sprite size.
-void spr(const Context& ctx, std::int32_t index, float x, float y);
-void spr_ex(const Context& ctx, std::int32_t index, float x, float y, bool flip_x, bool flip_y);
-// The same with the sheet's grid worked out beforehand (sprites::grid over
-// ctx.sheet and ctx.sprite_size), as the draw scope does once per frame.
+// One tile of the sheet, 1-based, at the configured sprite size, with the
+// sheet's grid worked out beforehand (sprites::grid over ctx.sheet and
+// ctx.sprite_size), as the draw scope does once per frame.
 void spr(const Context& ctx, const sprites::Grid& grid, std::int32_t index, float x, float y);
 void spr_ex(const Context& ctx, const sprites::Grid& grid, std::int32_t index, float x, float y, bool flip_x,
             bool flip_y);

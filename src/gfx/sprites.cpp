@@ -10,10 +10,6 @@
 
 namespace sprites {
 
-std::optional<Rectangle> tile(std::int32_t index, std::int32_t sprite_size, int sheet_w, int sheet_h) {
-  return tile(grid(sprite_size, sheet_w, sheet_h), index);
-}
-
 Grid grid(std::int32_t sprite_size, int sheet_w, int sheet_h) {
   if (sprite_size < 1 || sheet_w < sprite_size || sheet_h < 1) return {};
   const std::int64_t s = sprite_size;

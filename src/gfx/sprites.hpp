@@ -12,15 +12,12 @@
 
 namespace sprites {
 
-// Source rectangle of tile `index` (1 = top-left, left to right, then top to
-// bottom) at `sprite_size` in a sheet of `sheet_w` by `sheet_h` pixels, or none
-// when nothing is drawn: index below 1, size below 1, no whole column, or a row
-// starting at or below the sheet's bottom. A last row only partly inside the
-// sheet is still addressed.
-std::optional<Rectangle> tile(std::int32_t index, std::int32_t sprite_size, int sheet_w, int sheet_h);
-
-// The same mapping split in two: the sheet's grid, worked out once (a draw
+// Tile `index` (1 = top-left, left to right, then top to bottom) of a sheet
+// in two steps: the sheet's grid at a sprite size, worked out once (a draw
 // scope does so when it binds the sprite functions), then a tile per call.
+// A tile is the source rectangle, or none when nothing is drawn: index below
+// 1, size below 1, no whole column, or a row starting at or below the sheet's
+// bottom. A last row only partly inside the sheet is still addressed.
 struct Grid {
   std::uint32_t size = 0;     // the sprite size
   std::uint32_t columns = 0;  // whole tiles per row

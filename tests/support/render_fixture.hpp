@@ -22,8 +22,8 @@
 #include "gfx/palette.hpp"
 #include "gfx/sprites.hpp"
 #include "gfx/view.hpp"
-#include "script/api.hpp"
 #include "project/assets.hpp"
+#include "script/api.hpp"
 #include "script/lua_bind.hpp"
 #include "support/window.hpp"
 
@@ -79,6 +79,11 @@ class GfxRender : public testing::Test {
     if (!tex) return nullptr;
     sheets_.push_back(std::make_unique<gpu::Texture>(std::move(tex)));
     return &sheets_.back()->get();
+  }
+
+  // The sheet's grid as a draw scope works it out for the sprite functions.
+  sprites::Grid grid() const {
+    return ctx_.sheet ? sprites::grid(ctx_.sprite_size, ctx_.sheet->width, ctx_.sheet->height) : sprites::Grid{};
   }
 
   RenderTexture2D target_{};

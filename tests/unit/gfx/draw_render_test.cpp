@@ -10,6 +10,7 @@
 
 #include "gfx/gfx.hpp"
 #include "gfx/palette.hpp"
+#include "gfx/quads.hpp"
 #include "script/lua_bind.hpp"
 #include "support/render_fixture.hpp"
 
@@ -40,7 +41,7 @@ TEST_F(GfxRender, ClearFillsWithThePaletteAndKeepsTheIndexUnchecked) {
 TEST_F(GfxRender, ShapesLandOnRoundedPixels) {
   draw([&] {
     gfx::rect(1.5f, 2.5f, 10, 10, 7);         // outline from (2,3) to (11,12)
-    gfx::rect_fill(20.4f, 20.6f, 4, 3, 8);    // x 20..23, y 21..23
+    gfx::rect_fill(quads::shapes(), 20.4f, 20.6f, 4, 3, 8);  // x 20..23, y 21..23
     gfx::pixel(-0.5f, 0, 7);                  // lands at (-1,0): outside
     gfx::pixel(30.5f, 2.4f, 11);              // (31,2)
     gfx::line(40, 5.4f, 50, 5, 12);

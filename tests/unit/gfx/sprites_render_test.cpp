@@ -38,16 +38,16 @@ TEST_F(GfxRender, SpriteTilesAndMirroring) {
     std::function<void()> draw;
     std::vector<Px> pixels;
   } cases[] = {
-      {"index 4 is the top-right tile", [&] { gfx::spr(ctx_, 4, 0.4f, 0); }, {{0, 0, white}, {8, 8, ink_of(4)}, {16, 0, black}}},
-      {"index 5 starts the second row", [&] { gfx::spr(ctx_, 5, 10, 10); }, {{10, 10, white}, {25, 25, ink_of(5)}, {26, 26, black}}},
-      {"index 9 draws nothing", [&] { gfx::spr(ctx_, 9, 0, 0); }, {{0, 0, black}, {8, 8, black}}},
-      {"index 0 draws nothing", [&] { gfx::spr(ctx_, 0, 0, 0); }, {{0, 0, black}, {8, 8, black}}},
-      {"rounded position", [&] { gfx::spr(ctx_, 1, 2.5f, -0.4f); }, {{3, 0, white}, {2, 0, black}, {18, 5, ink_of(1)}, {19, 5, black}}},
-      {"flip_x mirrors left to right", [&] { gfx::spr_ex(ctx_, 1, 0, 0, true, false); },
+      {"index 4 is the top-right tile", [&] { gfx::spr(ctx_, grid(), 4, 0.4f, 0); }, {{0, 0, white}, {8, 8, ink_of(4)}, {16, 0, black}}},
+      {"index 5 starts the second row", [&] { gfx::spr(ctx_, grid(), 5, 10, 10); }, {{10, 10, white}, {25, 25, ink_of(5)}, {26, 26, black}}},
+      {"index 9 draws nothing", [&] { gfx::spr(ctx_, grid(), 9, 0, 0); }, {{0, 0, black}, {8, 8, black}}},
+      {"index 0 draws nothing", [&] { gfx::spr(ctx_, grid(), 0, 0, 0); }, {{0, 0, black}, {8, 8, black}}},
+      {"rounded position", [&] { gfx::spr(ctx_, grid(), 1, 2.5f, -0.4f); }, {{3, 0, white}, {2, 0, black}, {18, 5, ink_of(1)}, {19, 5, black}}},
+      {"flip_x mirrors left to right", [&] { gfx::spr_ex(ctx_, grid(), 1, 0, 0, true, false); },
        {{15, 0, white}, {0, 0, ink_of(1)}, {15, 15, ink_of(1)}, {16, 0, black}}},
-      {"flip_y mirrors top to bottom", [&] { gfx::spr_ex(ctx_, 2, 0, 0, false, true); },
+      {"flip_y mirrors top to bottom", [&] { gfx::spr_ex(ctx_, grid(), 2, 0, 0, false, true); },
        {{0, 15, white}, {0, 0, ink_of(2)}, {0, 16, black}}},
-      {"both flips", [&] { gfx::spr_ex(ctx_, 3, 0, 0, true, true); }, {{15, 15, white}, {0, 0, ink_of(3)}}},
+      {"both flips", [&] { gfx::spr_ex(ctx_, grid(), 3, 0, 0, true, true); }, {{15, 15, white}, {0, 0, ink_of(3)}}},
       {"sspr at its own size", [&] { gfx::sspr(ctx_, 16, 0, 8, 8, 30.5f, 30); },
        {{31, 30, white}, {38, 37, ink_of(2)}, {39, 30, black}, {31, 38, black}}},
       {"sspr_ex stretches and mirrors", [&] { gfx::sspr_ex(ctx_, 0, 0, 16, 16, 0, 0, 32, 32, true, false); },
@@ -62,8 +62,8 @@ TEST_F(GfxRender, SpriteTilesAndMirroring) {
   // Without a sheet every sprite call draws nothing.
   ctx_.sheet = nullptr;
   draw([&] {
-    gfx::spr(ctx_, 1, 0, 0);
-    gfx::spr_ex(ctx_, 1, 0, 0, true, true);
+    gfx::spr(ctx_, grid(), 1, 0, 0);
+    gfx::spr_ex(ctx_, grid(), 1, 0, 0, true, true);
     gfx::sspr(ctx_, 0, 0, 16, 16, 0, 0);
     gfx::sspr_ex(ctx_, 0, 0, 16, 16, 0, 0, 16, 16, false, false);
   });
@@ -121,8 +121,8 @@ TEST_F(GfxRender, PartialTilesOfASheetThatIsNoMultipleOfTheSize) {
   ASSERT_NE(sheet, nullptr);
   ctx_.sheet = sheet;
   draw([&] {
-    gfx::spr(ctx_, 5, 0, 0);   // the tile at (0, 32): only its upper 8 rows lie in the sheet
-    gfx::spr(ctx_, 7, 32, 32); // nothing
+    gfx::spr(ctx_, grid(), 5, 0, 0);   // the tile at (0, 32): only its upper 8 rows lie in the sheet
+    gfx::spr(ctx_, grid(), 7, 32, 32); // nothing
   });
   Frame f(target_);
   EXPECT_TRUE(same(f.at(0, 0), Color{255, 255, 255, 255}));

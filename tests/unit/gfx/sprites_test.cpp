@@ -55,7 +55,7 @@ TEST(Sprites, IndexToTileRectangle) {
       {std::numeric_limits<std::int32_t>::max(), 64, std::numeric_limits<std::int32_t>::max(), 1, Tile{0, 0}},
   };
   for (const auto& c : cases) {
-    const auto got = sprites::tile(c.index, c.size, c.sheet_w, c.sheet_h);
+    const auto got = sprites::tile(sprites::grid(c.size, c.sheet_w, c.sheet_h), c.index);
     SCOPED_TRACE(testing::Message() << c.sheet_w << "x" << c.sheet_h << " size " << c.size << " index " << c.index);
     ASSERT_EQ(got.has_value(), c.tile.has_value());
     if (!got) continue;
