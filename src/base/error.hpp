@@ -6,23 +6,20 @@
 #include <utility>
 #include <variant>
 
-// Error::Lua holds the interpreter layer's text exactly as the user sees it
-// ("syntax error: ...", "runtime error: ...", "bad argument #1 to ..." and so on);
-// Error::Message holds a text written at the place of failure.
+// An error is its text, displayed unchanged with no prefix. The two makers
+// say where the text comes from: Error::lua takes the interpreter layer's text
+// exactly as the user sees it ("syntax error: ...", "runtime error: ...",
+// "bad argument #1 to ..." and so on); Error::message a text written at the
+// place of failure.
 class Error {
  public:
-  enum class Kind { Lua, Message };
+  static Error lua(std::string text) { return Error(std::move(text)); }
+  static Error message(std::string text) { return Error(std::move(text)); }
 
-  static Error lua(std::string text) { return Error(Kind::Lua, std::move(text)); }
-  static Error message(std::string text) { return Error(Kind::Message, std::move(text)); }
-
-  bool is_lua() const { return kind_ == Kind::Lua; }
-  // Both variants display their text unchanged, with no prefix.
   const std::string& display() const { return text_; }
 
  private:
-  Error(Kind kind, std::string text) : kind_(kind), text_(std::move(text)) {}
-  Kind kind_;
+  explicit Error(std::string text) : text_(std::move(text)) {}
   std::string text_;
 };
 

@@ -60,8 +60,6 @@ TEST(MsgColour, NoColorEvenWhenEmptyDisablesColour) {
 TEST(ErrorDisplay, BothVariantsShowTheirTextUnchanged) {
   EXPECT_EQ(Error::message("loading bundle from x: bad").display(), "loading bundle from x: bad");
   EXPECT_EQ(Error::lua("syntax error: main.lua:1: oops").display(), "syntax error: main.lua:1: oops");
-  EXPECT_TRUE(Error::lua("x").is_lua());
-  EXPECT_FALSE(Error::message("x").is_lua());
 }
 
 }  // namespace

@@ -120,7 +120,6 @@ TEST_F(LuaTest, LoadScriptErrors) {
   Status missing = assets::load_script(L, *fs);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().display(), "script not found");
-  EXPECT_FALSE(missing.error().is_lua());
 
   fs->files["main.lua"] = "function _init() end\nx = = 2";
   Status syntax = assets::load_script(L, *fs);
