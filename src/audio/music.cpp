@@ -96,12 +96,6 @@ bool MusicLibrary::reload_if_changed(const sound::AudioDevice& device, const vfs
   return true;
 }
 
-bool MusicLibrary::is_playing() const {
-  if (!current_) return false;
-  auto it = tracks_.find(*current_);
-  return it != tracks_.end() && IsMusicStreamPlaying(it->second.music.get());
-}
-
 bool MusicLibrary::contains(std::string_view name) const { return tracks_.find(name) != tracks_.end(); }
 
 std::vector<std::string> MusicLibrary::names() const { return sound::keys_of(tracks_); }

@@ -53,8 +53,6 @@ class MusicLibrary {
   // The track most recently started and not stopped since (it may have
   // played to its end).
   const std::optional<std::string>& current() const { return current_; }
-  // Whether the current track's stream is playing now.
-  bool is_playing() const;
   std::size_t size() const { return tracks_.size(); }
   bool contains(std::string_view name) const;
   // Names in ascending order.

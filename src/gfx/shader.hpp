@@ -81,9 +81,6 @@ class ShaderManager {
 
   // The program to draw the window's picture through, or none.
   const Shader* active_shader() const { return active_ ? &active_->program.get() : nullptr; }
-  std::optional<std::string> active_name() const {
-    return active_ ? std::optional<std::string>(active_->name) : std::nullopt;
-  }
   const std::map<std::string, ShaderValue>* uniform_cache() const {
     return active_ ? &active_->uniform_cache : nullptr;
   }

@@ -54,10 +54,6 @@ std::string id_from_digest(const sha256::Digest& digest) {
 
 }  // namespace
 
-std::string from_bundle_bytes(std::string_view serialized_bundle) {
-  return id_from_digest(sha256::of(serialized_bundle));
-}
-
 std::string from_bundle(const bundle::Bundle& bundle) {
   sha256::Hasher hasher;
   // Serialising to a sink does not fail; were it to, the bytes hashed so far

@@ -40,10 +40,9 @@ class GameId {
 // "com.pomkiengine." and the hint with every character outside [A-Za-z0-9_-]
 // turned into "-" (upper case folded), "-" and "_" trimmed; none when empty.
 std::optional<std::string> from_hint(std::string_view hint);
-// "com.pomkiengine.auto" and the first 8 bytes of SHA-256(bytes) in hex.
-std::string from_bundle_bytes(std::string_view serialized_bundle);
-// The same id for the bundle's serialised bytes, hashed as they are produced
-// rather than copied out first.
+// "com.pomkiengine.auto" and the first 8 bytes in hex of the SHA-256 of the
+// bundle's serialised bytes, hashed as they are produced rather than copied
+// out first.
 std::string from_bundle(const bundle::Bundle& bundle);
 
 }  // namespace game_id

@@ -153,8 +153,6 @@ void draw_line(const Font& f, std::string_view line, float x, float y, Color col
 
 float wrap_width(int window_w) { return static_cast<float>(std::max(window_w - 2 * LEFT, 0)); }
 
-float line_width(std::string_view line) { return static_cast<float>(units_of(line)) * SCALE; }
-
 std::vector<std::string> break_lines(std::string_view text, float wrap, std::size_t limit) {
   Breaker b{wrap, limit, {}, {}, 0};
   std::size_t start = 0;

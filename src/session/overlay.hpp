@@ -37,9 +37,6 @@ inline constexpr int PLAYER_PANEL_H = 12 + static_cast<int>(TEXT_SIZE) + 12;
 // Window width minus the margins, never negative.
 float wrap_width(int window_w);
 
-// Width of one line of text in the overlay font (size 18, spacing 0).
-float line_width(std::string_view line);
-
 // The display lines of an error text: split at line feeds (a CR before one is
 // dropped; empty lines stay), each line filled greedily with whitespace-ended
 // tokens that fit `wrap`, a token too wide on its own broken between code

@@ -99,11 +99,17 @@ void feed(music::MusicLibrary& lib, double seconds) {
   }
 }
 
+// Whether the current track's stream is playing now, as raylib reports it.
+bool is_playing(const music::MusicLibrary& lib) {
+  const Music* stream = lib.current() ? lib.find(*lib.current()) : nullptr;
+  return stream && IsMusicStreamPlaying(*stream);
+}
+
 // Feeds until the current track stops by itself; false if it still plays after a few seconds.
 bool plays_to_end(music::MusicLibrary& lib) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (lib.is_playing() && std::chrono::steady_clock::now() < deadline) feed(lib, 0.05);
-  return !lib.is_playing();
+  while (is_playing(lib) && std::chrono::steady_clock::now() < deadline) feed(lib, 0.05);
+  return !is_playing(lib);
 }
 
 float time_played(const music::MusicLibrary& lib, const std::string& name) { return GetMusicTimePlayed(*lib.find(name)); }
@@ -314,7 +320,7 @@ TEST_F(MusicLibraryTest, PlayLoopRestartAndStop) {
 
   lib.start("theme", false);  // after a stop, from the beginning
   EXPECT_LT(time_played(lib, "theme"), 0.05f);
-  EXPECT_TRUE(lib.is_playing());
+  EXPECT_TRUE(is_playing(lib));
 }
 
 TEST_F(MusicLibraryTest, PauseAndResumeTouchOnlyTheCurrentStream) {
@@ -324,19 +330,19 @@ TEST_F(MusicLibraryTest, PauseAndResumeTouchOnlyTheCurrentStream) {
 
   lib.pause();  // nothing current
   lib.resume();
-  EXPECT_FALSE(lib.is_playing());
+  EXPECT_FALSE(is_playing(lib));
 
   lib.start("blip", false);
   lib.update();
   lib.pause();
   EXPECT_EQ(lib.current(), "blip");
-  EXPECT_FALSE(lib.is_playing());
+  EXPECT_FALSE(is_playing(lib));
   float at = time_played(lib, "blip");
   feed(lib, 0.5);  // fed while paused, as the session does: longer than the track, no progress
   EXPECT_EQ(time_played(lib, "blip"), at);
 
   lib.resume();
-  EXPECT_TRUE(lib.is_playing()) << "the paused track had not ended";
+  EXPECT_TRUE(is_playing(lib)) << "the paused track had not ended";
   EXPECT_TRUE(plays_to_end(lib));
   EXPECT_EQ(lib.current(), "blip");
 }
@@ -348,7 +354,7 @@ TEST_F(MusicLibraryTest, PlayedOnceEndsByItselfLoopedGoesOn) {
 
   lib.start("blip", true);
   feed(lib, 0.8);
-  EXPECT_TRUE(lib.is_playing()) << "a looping track restarts at its end";
+  EXPECT_TRUE(is_playing(lib)) << "a looping track restarts at its end";
 
   lib.start("blip", false);
   EXPECT_TRUE(plays_to_end(lib));
@@ -375,7 +381,7 @@ TEST_F(MusicLibraryTest, ReloadStopsTheCurrentTrackAndKeepsTheVolume) {
   ASSERT_TRUE(lib.reload_if_changed(*g_device, fs));
   EXPECT_EQ(lib.size(), 2u);
   lib.start("blip", false);
-  EXPECT_TRUE(lib.is_playing());
+  EXPECT_TRUE(is_playing(lib));
 }
 
 TEST_F(MusicLibraryTest, StreamsKeepReadingTheirBytesAfterTheLibraryMoves) {
@@ -385,7 +391,7 @@ TEST_F(MusicLibraryTest, StreamsKeepReadingTheirBytesAfterTheLibraryMoves) {
   first->start("blip", false);
   music::MusicLibrary moved = std::move(*first);
   first.reset();
-  EXPECT_TRUE(moved.is_playing());
+  EXPECT_TRUE(is_playing(moved));
   EXPECT_TRUE(plays_to_end(moved));
 }
 

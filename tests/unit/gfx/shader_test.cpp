@@ -118,7 +118,7 @@ TEST_F(ShaderLua, ArgumentErrorsReachTheScript) {
   for (const auto& c : cases) EXPECT_THAT(fails(c.code), HasSubstr(c.error)) << c.code;
   // A rejected uniform queues nothing; none of this asked for a shader.
   EXPECT_EQ(apply(), "");
-  EXPECT_EQ(manager->active_name(), std::nullopt);
+  EXPECT_EQ(manager->active_shader(), nullptr);
 }
 
 TEST_F(ShaderLua, TheLastRequestOfAFrameWins) {
@@ -150,7 +150,7 @@ TEST_F(ShaderLua, SourcesThatAreNotUtf8AreRefused) {
   EXPECT_EQ(apply(), "[pomki] shader 'bad': fragment source not valid utf-8: invalid utf-8 sequence at byte 18\n");
   ok("gfx.shader_set('badvs')");
   EXPECT_EQ(apply(), "[pomki] shader 'badvs': vertex source not valid utf-8: invalid utf-8 sequence at byte 0\n");
-  EXPECT_EQ(manager->active_name(), std::nullopt);
+  EXPECT_EQ(manager->active_shader(), nullptr);
 }
 
 TEST(ShaderSources, PlainFileFirstOnDesktopEsFileFirstForGlslEs) {
@@ -275,7 +275,7 @@ TEST_F(ShaderGpu, UniformsSentWithTheSetApplyInTheSameFrameAndAreCached) {
   manager.queue_uniform("tint", vec({1, 0, 1}));
   manager.queue_uniform("unused", ShaderValue::of(2));  // not in the program: ignored, still cached
   EXPECT_EQ(apply(), "");
-  ASSERT_EQ(manager.active_name(), "tint");
+  ASSERT_NE(manager.active_shader(), nullptr);
   EXPECT_RGB(seen(), 255, 0, 255);
   ASSERT_NE(manager.uniform_cache(), nullptr);
   EXPECT_EQ(manager.uniform_cache()->size(), 2u);
@@ -326,11 +326,11 @@ TEST_F(ShaderGpu, AMissingOrBrokenShaderAskedForByName) {
   // A compile failure keeps what was running.
   manager.request_set("broken");
   EXPECT_THAT(apply(), HasSubstr("[pomki] shader 'broken': compile/link failed (see GL log above)\n"));
-  EXPECT_EQ(manager.active_name(), "green");
+  ASSERT_NE(manager.active_shader(), nullptr);  // still green, as the picture shows
   EXPECT_RGB(seen(), 0, 255, 0);
   manager.request_set("unlinkable");
   EXPECT_THAT(apply(), HasSubstr("[pomki] shader 'unlinkable': compile/link failed (see GL log above)\n"));
-  EXPECT_EQ(manager.active_name(), "green");
+  ASSERT_NE(manager.active_shader(), nullptr);  // still green, as the picture shows
   EXPECT_RGB(seen(), 0, 255, 0);
   // A missing one leaves no shader at all.
   manager.request_set("nothing");

@@ -1,5 +1,6 @@
 #include "project/game_id.hpp"
 
+#include "base/sha256.hpp"
 #include "project/bundle.hpp"
 
 #include <gtest/gtest.h>
@@ -61,19 +62,14 @@ TEST(GameIdResolve, ConfiguredIdThenHint) {
   }
 }
 
-TEST(GameIdBundleRule, DigestOfTheBytes) {
-  // Known SHA-256 digests: of "abc" ba7816bf8f01cfea..., of nothing e3b0c44298fc1c14...
-  EXPECT_EQ(game_id::from_bundle_bytes("abc"), "com.pomkiengine.autoba7816bf8f01cfea");
-  EXPECT_EQ(game_id::from_bundle_bytes(""), "com.pomkiengine.autoe3b0c44298fc1c14");
-}
-
 TEST(GameIdResolve, BundleDigestWhenNothingElseNamesTheGame) {
   bundle::Bundle bundle;
   bundle.insert("main.lua", "print('hi')");
   bundle.insert("sfx/jump.wav", std::string("RIFF\0\0", 6));
   std::string bytes;
   ASSERT_TRUE(bundle.serialize(bytes));
-  const std::string auto_id = game_id::from_bundle_bytes(bytes);
+  // "com.pomkiengine.auto" and the first 8 bytes of the digest of the bundle's bytes.
+  const std::string auto_id = "com.pomkiengine.auto" + sha256::hex(sha256::of(bytes)).substr(0, 16);
   EXPECT_EQ(game_id::GameId::resolve(std::nullopt, std::nullopt, &bundle).str(), auto_id);
   EXPECT_EQ(game_id::GameId::resolve(std::nullopt, "...", &bundle).str(), auto_id);
   EXPECT_EQ(game_id::GameId::resolve("a/b", std::nullopt, &bundle).str(), auto_id);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "gfx/font.hpp"
 #include "session/overlay.hpp"
 #include "support/render_fixture.hpp"
 
@@ -66,7 +67,7 @@ TEST_F(GfxRender, ErrorPanelGeometryAndColours) {
   EXPECT_EQ(dots, 3);
   EXPECT_LE(ink_rows, 2);
   // The footer's middle dot is one small dot at mid-height, where the font alone would draw '?'.
-  const int dot_x = 12 + static_cast<int>(overlay::line_width("fix & save to reload   "));
+  const int dot_x = 12 + static_cast<int>(font::measure("fix & save to reload   ", 18, 0).w);
   int dot_ink = 0, top_ink_row = 99, bottom_ink_row = -1;
   for (int y = l.footer_y; y < l.footer_y + 18; ++y)
     for (int x = dot_x; x < dot_x + 9; ++x)

@@ -9,13 +9,6 @@
 
 using Lines = std::vector<std::string>;
 
-// At size 18 a 6-advance glyph is 9 pixels wide and a space 6.
-TEST(Overlay, LineWidthIsTheFontsMeasurementAtEighteen) {
-  for (const char* s : {"Lua error", "fix & save to reload", "x", "", "\u00e9t\u00e9"}) {
-    EXPECT_FLOAT_EQ(overlay::line_width(s), font::measure(s, 18, 0).w) << s;
-  }
-}
-
 TEST(Overlay, BreaksLinesGreedilyByMeasuredWidth) {
   struct Case {
     const char* name;
@@ -55,7 +48,7 @@ TEST(Overlay, EveryBrokenLineFitsTheWrapWidth) {
     std::string rejoined;
     for (const auto& l : lines) {
       // A single glyph wider than the wrap width is the only allowed overflow.
-      if (font::measure_text(l).w > 0 && l.size() > 1) EXPECT_LE(overlay::line_width(l), wrap) << l;
+      if (font::measure_text(l).w > 0 && l.size() > 1) EXPECT_LE(font::measure(l, 18, 0).w, wrap) << l;
       rejoined += l;
     }
     // Nothing but white space is lost.
