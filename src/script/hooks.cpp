@@ -32,12 +32,15 @@ struct Hub {
   int running = 0;            // events being dispatched; removed entries wait until none is
   bool removed = false;       // whether removed entries wait
   bool script_hooks = false;  // whether the script ever set a hook, on any thread
+  std::uint64_t freed = 0;    // bytes the state has given back, for the frame profiler
 };
 
 // The multiplexer rides on the allocator's user data: Lua keeps it for the
 // whole life of the state, every thread reaches it, scripts cannot.
 void* forwarding_alloc(void* ud, void* ptr, size_t osize, size_t nsize) {
   auto* hub = static_cast<Hub*>(ud);
+  // For a new block osize is the object's type, not a size.
+  if (ptr != nullptr && nsize < osize) hub->freed += osize - nsize;
   return hub->inner(hub->inner_ud, ptr, osize, nsize);
 }
 
@@ -222,6 +225,11 @@ void install(lua_State* L) {
   auto* hub = new Hub;
   hub->inner = lua_getallocf(L, &hub->inner_ud);
   lua_setallocf(L, forwarding_alloc, hub);
+}
+
+std::uint64_t freed_bytes(lua_State* L) {
+  const Hub* hub = hub_of(L);
+  return hub ? hub->freed : 0;
 }
 
 void close_state(lua_State* L) {

@@ -55,6 +55,8 @@ using Id = std::uint32_t;  // 0 is never a hook's
 void install(lua_State* L);
 // Closes L (any state, with a multiplexer or not), then frees its multiplexer.
 void close_state(lua_State* L);
+// Bytes L's state has freed since the multiplexer was attached (0 without one).
+std::uint64_t freed_bytes(lua_State* L);
 
 // Registers an engine hook on L's state; 0 when the state has no multiplexer.
 Id add(lua_State* L, EngineHook hook);

@@ -2,16 +2,19 @@
 // game sees their effects.
 #include <raylib.h>
 
+#include <chrono>
 #include <optional>
 #include <utility>
 
 #include "audio/sound_lua.hpp"
 #include "gfx/blend.hpp"
 #include "gfx/gfx.hpp"
+#include "gfx/draw_counter.hpp"
 #include "gfx/gfx_lua.hpp"
 #include "gfx/view.hpp"
 #include "input/touch_pad.hpp"
 #include "script/api.hpp"
+#include "script/hooks.hpp"
 #include "session/effects.hpp"
 #include "session/hotkeys.hpp"
 #include "session/overlay.hpp"
@@ -99,6 +102,34 @@ void take_pending_screenshot(Session& s) {
   if (std::exchange(s.screenshot_pending, false)) save_screenshot(s);
 }
 
+// Milliseconds between the marks of one frame, read only while the profiler is shown.
+class Laps {
+ public:
+  explicit Laps(bool on) : on_(on), last_(on ? Clock::now() : Clock::time_point{}) {}
+  double lap() {
+    if (!on_) return 0;
+    const auto now = Clock::now();
+    const double ms = std::chrono::duration<double, std::milli>(now - last_).count();
+    last_ = now;
+    return ms;
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  bool on_;
+  Clock::time_point last_;
+};
+
+void record_profile(Session& s, const profiler::FrameSplit& split) {
+  if (!s.show_profiler) return;
+  const draw_counter::Counts draws = draw_counter::take();
+  s.profiler.set_draws(draws.calls, draws.quads);
+  const auto kb = static_cast<std::uint64_t>(lua_gc(s.L(), LUA_GCCOUNT));
+  const auto rest = static_cast<std::uint64_t>(lua_gc(s.L(), LUA_GCCOUNTB));
+  s.profiler.set_memory(kb * 1024 + rest, hooks::freed_bytes(s.L()), GetTime());
+  s.profiler.end_frame(split, GetTime());
+}
+
 }  // namespace
 
 void sample_input(Session& s) {
@@ -110,6 +141,8 @@ void sample_input(Session& s) {
 }
 
 void frame(Session& s) {
+  Laps laps(s.show_profiler);
+  profiler::FrameSplit split;
   touch_pad::shared().advance();
   s.probe.poll();
   reload::check_files(s);
@@ -124,13 +157,19 @@ void frame(Session& s) {
   set_engine_field(s.L(), "elapsed", s.elapsed);
   follow_pause_with_music(s);
   s.music->update();
+  split.engine = laps.lap();
   update_world(s, dt);
+  split.update = laps.lap();
   run_draw(s, fps, dt);
   if (paused(s)) draw_pause(s);
+  split.draw = laps.lap();
   take_pending_screenshot(s);
   s.shader->apply_pending(*s.vfs);
   capture::Recorder::capture(s.recorder, s.target.get(), dt);
+  split.engine += laps.lap();
   present(s, effects::shake_offset(*s.effects, paused(s)));
+  split.present = laps.lap();
+  record_profile(s, split);
 }
 
 }  // namespace session

@@ -8,6 +8,7 @@
 #include "base/msg.hpp"
 #include "capture/recorder.hpp"
 #include "capture/screenshot.hpp"
+#include "gfx/draw_counter.hpp"
 #include "input/player_files.hpp"
 #include "platform/lock_keys.hpp"
 #include "platform/web_page.hpp"
@@ -105,9 +106,25 @@ void save_screenshot(Session& s) {
   else web_page::offer_download(*r);
 }
 
+void toggle_profiler(Session& s) {
+  s.show_profiler = !s.show_profiler;
+  // Hidden, the profiler has no hook on the state and counts no draws.
+  if (s.show_profiler) {
+    s.profiler = profiler::Profiler{};
+    s.profiler.attach(s.L());
+    draw_counter::start();
+    (void)draw_counter::take();
+  } else {
+    s.profiler.detach(s.L());
+    draw_counter::stop();
+  }
+}
+
 void answer_hotkeys(Session& s) {
   if (IsKeyPressed(KEY_ENTER) && either_down(KEY_LEFT_ALT, KEY_RIGHT_ALT)) toggle_fullscreen(s);
   if (IsKeyPressed(KEY_GRAVE)) s.show_fps = !s.show_fps;
+  // In `run` and exported games F3 is the game's.
+  if (s.dev && IsKeyPressed(KEY_F3)) toggle_profiler(s);
   if (IsKeyPressed(KEY_F5) || pressed_with_modifier(KEY_R)) reload::reset(s);
   if (s.dev && IsKeyPressed(KEY_ESCAPE) && shift_down()) s.quit = true;
   if (s.audio && IsKeyPressed(KEY_M) && shift_down()) toggle_mute(s);

@@ -22,6 +22,8 @@ void toggle_mute(Session& s);
 void toggle_recording(Session& s);
 // F8 and Ctrl/Cmd+F: a PNG screenshot of the render target.
 void save_screenshot(Session& s);
+// F3 in dev: the frame profiler shown or hidden.
+void toggle_profiler(Session& s);
 
 }  // namespace session
 

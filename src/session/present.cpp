@@ -7,6 +7,7 @@
 #include "gfx/placement.hpp"
 #include "session/effects.hpp"
 #include "session/overlay.hpp"
+#include "session/profiler_view.hpp"
 #include "session/state.hpp"
 
 namespace session {
@@ -43,6 +44,7 @@ void present(Session& s, effects::Offset shake) {
     else overlay::draw_for_player(s.font.get(), W, H);
   }
   if (s.recorder) indicator::draw(s.font.get(), W, s.elapsed);
+  if (s.show_profiler) profiler_view::draw(s.profiler, s.font.get(), W);
   EndDrawing();
 }
 

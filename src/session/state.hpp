@@ -31,6 +31,7 @@
 #include "script/lua_bind.hpp"
 #include "session/effects.hpp"
 #include "session/hotkeys.hpp"
+#include "session/profiler.hpp"
 #include "session/window.hpp"
 
 namespace session {
@@ -78,6 +79,8 @@ struct Session {
   std::optional<std::string> last_error;
   std::int32_t clear_color = 0;
   bool show_fps = false;
+  profiler::Profiler profiler;  // fed while shown (F3 in dev)
+  bool show_profiler = false;
   bool quit = false;
   bool screenshot_pending = false;  // asked for by the pause menu; taken after the next _draw
   double elapsed = 0;

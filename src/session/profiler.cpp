@@ -1,0 +1,81 @@
+#include "session/profiler.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+namespace profiler {
+
+void Profiler::end_frame(const FrameSplit& split, double now) {
+  ring_[head_] = split;
+  head_ = (head_ + 1) % HISTORY;
+  count_ = std::min(count_ + 1, HISTORY);
+  if (second_start_ < 0) second_start_ = now;
+  if (now - second_start_ >= 1.0) close_second(now);
+}
+
+std::vector<FrameSplit> Profiler::frames() const {
+  std::vector<FrameSplit> out;
+  out.reserve(count_);
+  for (int i = 0; i < count_; ++i) out.push_back(ring_[(head_ - count_ + i + HISTORY) % HISTORY]);
+  return out;
+}
+
+void Profiler::set_memory(std::uint64_t in_use, std::uint64_t freed_total, double now) {
+  in_use_ = in_use;
+  freed_last_ = freed_total;
+  if (second_start_ < 0) {
+    second_start_ = now;
+    freed_at_second_ = freed_total;
+  }
+}
+
+void Profiler::sample(std::string_view where) {
+  ++samples_[std::string(where)];
+  ++sample_total_;
+}
+
+void Profiler::close_second(double now) {
+  const double span = now - second_start_;
+  collected_per_s_ = span > 0 ? static_cast<double>(freed_last_ - freed_at_second_) / span : 0;
+  freed_at_second_ = freed_last_;
+  second_start_ = now;
+
+  std::vector<std::pair<std::string, std::uint64_t>> ranked(samples_.begin(), samples_.end());
+  // Most samples first; equal counts by name, so the list does not flicker.
+  std::sort(ranked.begin(), ranked.end(),
+            [](const auto& a, const auto& b) { return a.second != b.second ? a.second > b.second : a.first < b.first; });
+  hotspots_.clear();
+  for (std::size_t i = 0; i < ranked.size() && i < static_cast<std::size_t>(TOP); ++i)
+    hotspots_.push_back({ranked[i].first, static_cast<double>(ranked[i].second) / static_cast<double>(sample_total_)});
+  samples_.clear();
+  sample_total_ = 0;
+}
+
+std::string_view source_name(const lua_Debug& ar) {
+  const std::string_view source = ar.source ? ar.source : "?";
+  if (!source.empty() && (source[0] == '@' || source[0] == '=')) return source.substr(1);
+  // The engine names chunks by their project path; code loaded from a string
+  // is named by its text, which Lua shortens.
+  if (source.find('\n') != std::string_view::npos || source.size() > 80) return ar.short_src;
+  return source;
+}
+
+void Profiler::attach(lua_State* L) {
+  if (hook_ != 0) return;
+  hook_ = hooks::add(L, {LUA_MASKCOUNT, SAMPLE_EVERY, [this](lua_State* T, lua_Debug* ar) {
+                           if (!lua_getstack(T, 0, ar) || !lua_getinfo(T, "S", ar)) return;
+                           if (ar->what[0] == 'C') return;
+                           sample(fmt::format("{}:{}", source_name(*ar), ar->linedefined));
+                         }});
+}
+
+void Profiler::detach(lua_State* L) {
+  if (hook_ == 0) return;
+  hooks::remove(L, hook_);
+  hook_ = 0;
+  samples_.clear();
+  sample_total_ = 0;
+}
+
+}  // namespace profiler
