@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "script/assets.hpp"
+#include "project/assets.hpp"
 #include "script/hooks.hpp"
 #include "script/lua_bind.hpp"
 
