@@ -12,7 +12,7 @@ namespace {
 
 assets::State game_state(const char* script) {
   assets::State L = assets::new_state();
-  (void)api::setup_api(L.get(), false);
+  (void)api::setup_api(L.get(), false, {});
   (void)lua::load(L.get(), script, "bench");
   (void)lua::pcall(L.get(), 0, 0);
   return L;

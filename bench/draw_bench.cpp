@@ -21,6 +21,7 @@
 #include <string>
 #include <utility>
 
+#include "game/tables.hpp"
 #include "script/api.hpp"
 #include "gfx/font.hpp"
 #include "gfx/gfx.hpp"
@@ -132,7 +133,7 @@ int main() {
 
   lua_State* L = luaL_newstate();
   luaL_openlibs(L);
-  if (auto s = api::setup_api(L, false); !s) {
+  if (auto s = game::setup_tables(L, false); !s) {
     std::fprintf(stderr, "setup_api: %s\n", s.error().display().c_str());
     return 1;
   }

@@ -17,6 +17,7 @@ set(POMKI_LAYERS
   "project"
   "gfx audio"
   "input capture"
+  "game"
   "pause export"
   "session scaffold"
   "tools"
@@ -24,9 +25,7 @@ set(POMKI_LAYERS
 
 # Edges still being moved down, as "from -> to"; empty when the table holds
 # without exception.
-set(POMKI_LAYER_ALLOWANCES
-  "script -> gfx"
-  "script -> input")
+set(POMKI_LAYER_ALLOWANCES)
 
 if(NOT SRC_DIR OR NOT IS_DIRECTORY "${SRC_DIR}")
   message(FATAL_ERROR "check_layers: SRC_DIR must name the source folder (got '${SRC_DIR}')")

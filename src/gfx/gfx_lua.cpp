@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "gfx/palette.hpp"
 #include "gfx/shader_lua.hpp"
 #include "script/api_list.hpp"
 #include "script/lua_bind.hpp"
@@ -110,6 +111,13 @@ constexpr auto GFX = api::table(
 constexpr auto DECLARED = api::declarations(GFX);
 
 }  // namespace
+
+Status install_tables(lua_State* L) {
+  lua_createtable(L, 0, palette::COUNT);
+  for (int i = 0; i < palette::COUNT; ++i) api::set_integer_field(L, palette::entries()[i].name, i);
+  lua_setglobal(L, "gfx");
+  return {};
+}
 
 Status bind_draw_functions(api::Scope& scope, const Context& ctx) {
   const sprites::Grid grid =

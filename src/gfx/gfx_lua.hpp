@@ -15,6 +15,10 @@
 
 namespace gfx {
 
+// Makes the global `gfx` table of a fresh state with the sixteen COLOR_*
+// constants (a table setup of api::setup_api).
+Status install_tables(lua_State* L);
+
 // Binds gfx.clear, text, rect, rect_fill, circ, circ_fill, line, pixel, spr,
 // spr_ex, sspr and sspr_ex, in that order, into the global `gfx` table. The
 // functions keep a copy of ctx, so what it points to must outlive the scope.

@@ -18,7 +18,7 @@
 namespace input {
 
 // The 75 raw keys scripts can query, in bit order: Lua name and raylib code.
-// setup_api publishes each row as a field of the `input` table.
+// input::install_tables publishes each row as a field of the `input` table.
 struct KeyConstant {
   const char* name;
   int code;

@@ -46,6 +46,20 @@ constexpr auto DECLARED = api::declarations(INPUT);
 
 }  // namespace
 
+Status install_tables(lua_State* L) {
+  lua_createtable(L, 0, ACTION_COUNT + 2 + static_cast<int>(KEY_CONSTANTS.size()) + 2);
+  for (int a = 1; a <= ACTION_COUNT; ++a) api::set_integer_field(L, action_name(a), a);
+  api::set_integer_field(L, "MOUSE_LEFT", 0);
+  api::set_integer_field(L, "MOUSE_RIGHT", 1);
+  for (const KeyConstant& k : KEY_CONSTANTS) api::set_integer_field(L, k.name, k.code);
+  lua_pushliteral(L, "keyboard");
+  lua_setfield(L, -2, "SOURCE_KEYBOARD");
+  lua_pushliteral(L, "gamepad");
+  lua_setfield(L, -2, "SOURCE_GAMEPAD");
+  lua_setglobal(L, "input");
+  return {};
+}
+
 Status register_input_api(lua_State* L, std::shared_ptr<const InputState> state,
                           std::shared_ptr<CursorRequest> cursor) {
   return api::install(L, INPUT, Shared{std::move(state), std::move(cursor)});

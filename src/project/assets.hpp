@@ -2,7 +2,7 @@
 // over the project's VirtualFs instead of package.path.
 //
 //   assets::State L = assets::new_state();
-//   Status s = api::setup_api(L.get(), dev);
+//   Status s = game::setup_tables(L.get(), dev);
 //   if (s) s = assets::install_require(L.get(), vfs);
 //   Status loaded = assets::load_script(L.get(), *vfs);  // "initial load" on failure
 #pragma once

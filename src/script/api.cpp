@@ -8,9 +8,7 @@
 #include "script/api_list.hpp"
 #include "script/config.hpp"
 #include "base/embedded.hpp"
-#include "input/input.hpp"
 #include "base/msg.hpp"
-#include "gfx/palette.hpp"
 #include "script/preprocess.hpp"
 
 namespace api {
@@ -39,11 +37,6 @@ Status run_embedded(lua_State* L, std::string_view path, const std::string& chun
   return lua::pcall(L, 0, 1);
 }
 
-void set_int(lua_State* L, const char* key, lua_Integer v) {
-  lua_pushinteger(L, v);
-  lua_setfield(L, -2, key);
-}
-
 // The placeholder until the font exists: any text measures 0 by 0.
 int measure_text_placeholder(lua_State* L) {
   (void)lua::check<std::string>(L, 1, "pomki.measure_text");
@@ -54,7 +47,12 @@ int measure_text_placeholder(lua_State* L) {
 
 }  // namespace
 
-Status setup_api(lua_State* L, bool dev) {
+void set_integer_field(lua_State* L, const char* key, lua_Integer v) {
+  lua_pushinteger(L, v);
+  lua_setfield(L, -2, key);
+}
+
+Status setup_api(lua_State* L, bool dev, std::span<const TableSetup> modules) {
   lua::StackGuard guard(L);
 
   if (auto s = run_embedded(L, "lua/wrap.lua", "=pomki/wrap.lua"); !s) return s;
@@ -62,20 +60,8 @@ Status setup_api(lua_State* L, bool dev) {
   lua_rawsetp(L, LUA_REGISTRYINDEX, &kBuiltinFactory);
   lua_setglobal(L, "_pomki_wrap");
 
-  lua_createtable(L, 0, 16);
-  for (int i = 0; i < palette::COUNT; ++i) set_int(L, palette::entries()[i].name, i);
-  lua_setglobal(L, "gfx");
-
-  lua_createtable(L, 0, 7 + 2 + 75 + 2);
-  for (int a = 1; a <= input::ACTION_COUNT; ++a) set_int(L, input::action_name(a), a);
-  set_int(L, "MOUSE_LEFT", 0);
-  set_int(L, "MOUSE_RIGHT", 1);
-  for (const input::KeyConstant& k : input::KEY_CONSTANTS) set_int(L, k.name, k.code);
-  lua_pushliteral(L, "keyboard");
-  lua_setfield(L, -2, "SOURCE_KEYBOARD");
-  lua_pushliteral(L, "gamepad");
-  lua_setfield(L, -2, "SOURCE_GAMEPAD");
-  lua_setglobal(L, "input");
+  for (TableSetup setup : modules)
+    if (auto s = setup(L); !s) return s;
 
   lua_newtable(L);
   lua_setglobal(L, "sfx");
@@ -89,7 +75,7 @@ Status setup_api(lua_State* L, bool dev) {
   lua_setfield(L, -2, "GAME_W");
   lua_pushnumber(L, defaults.game_height);
   lua_setfield(L, -2, "GAME_H");
-  set_int(L, "SPRITE_SIZE", defaults.sprite_size);
+  set_integer_field(L, "SPRITE_SIZE", defaults.sprite_size);
   lua_pushboolean(L, dev);
   lua_setfield(L, -2, "IS_DEV");
   lua_pushnumber(L, 0.0);

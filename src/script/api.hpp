@@ -2,30 +2,30 @@
 // argument-checking wrapper every engine function goes through, the
 // per-frame update and draw scopes, and the capture of callback errors.
 //
-// Installing a permanent function (from register_*_api in a *_lua.cpp):
+// A module fills its tables from one list of entries (script/api_list.hpp),
+// which walks api::set_function for the functions installed for the whole
+// session and Scope::bind for the ones bound into each scope:
 //
-//   Status s = api::set_function(L, "music", "play",
-//                                [lib](std::string name) { lib->start(name, false); });
-//   if (!s) return s;
+//   // input_lua.cpp: installed once at start-up
+//   constexpr auto INPUT = api::table("input",
+//       api::fn("pressed", "action", api::Where::session,
+//               [](const Shared& s, std::uint32_t a) { return s.state->pressed(a); }), ...);
+//   Status register_input_api(lua_State* L, ...) { return api::install(L, INPUT, Shared{...}); }
 //
 // The declared Lua types come from the parameter types (numbers for integers
 // and floats, "boolean", "string"). Functions taking the raw state, or
-// arguments of any type, declare them by hand: set_function(L, "pomki",
-// "save", {"table"}, raw).
+// arguments of any type, declare them by hand: api::fn("save", "t",
+// api::Where::session, {"table"}, raw) in project/save_lua.cpp, which
+// api::install hands to set_function(L, "pomki", "save", {"table"}, raw).
 //
-// Binding into a scope (the session builds one per callback, each module
-// binds its functions, then the session runs the callback):
+// Binding into a scope (the session makes one per callback, each module
+// binds its functions into it, then the session runs the callback), as
+// run_draw in session/frame.cpp does every frame:
 //
-//   // gfx_lua.cpp
-//   Status gfx::bind_draw_functions(api::Scope& scope, DrawContext& ctx) {
-//     if (auto s = scope.bind("gfx", "clear", [&ctx](std::int32_t c) { ... }); !s) return s;
-//     ...
-//   }
-//   // session.cpp, once per frame
-//   api::Scope scope(L);
-//   (void)gfx::bind_draw_functions(scope, ctx);   // a failed bind is kept by the scope
-//   (void)sfx::bind_play(scope, sfx_library);
-//   api::record_err("_draw", scope.call(draw_ref, dt), last_error);
+//   api::Scope scope(s.L());
+//   (void)gfx::bind_draw_functions(scope, draw_context(s));  // gfx_lua.cpp: api::bind(scope, GFX, ...)
+//   (void)sfx::bind_play(scope, s.sfx);                       // a failed bind is kept by the scope
+//   api::record_err("_draw", scope.call(s.draw_fn, dt), s.last_error);
 //   // scope destroyed here: every function bound in it is now invalid
 //
 // Scope::bind looks the table up afresh (so a script that replaced `gfx`
@@ -90,11 +90,20 @@ inline Types types_of(std::initializer_list<std::string_view> types) { return Ty
 
 }  // namespace detail
 
-// Creates, in this order: _pomki_wrap (from "=pomki/wrap.lua"), gfx with the
-// COLOR_* constants, input with its constants, empty sfx and music, the
-// engine table pomki (IS_DEV = dev) with the placeholder measure_text, and
-// util (from "pomki/util.lua"). Returns the first Lua error met.
-Status setup_api(lua_State* L, bool dev);
+// Makes the global tables of one module in a fresh state, with their
+// constants (gfx::install_tables, input::install_tables), leaving the stack
+// as it found it.
+using TableSetup = Status (*)(lua_State* L);
+
+// Creates, in this order: _pomki_wrap (from "=pomki/wrap.lua"), the tables
+// of `modules` in their order, empty sfx and music, the engine table pomki
+// (IS_DEV = dev) with the placeholder measure_text, and util (from
+// "pomki/util.lua"). Returns the first Lua error met. A game's state gets
+// every module's tables through game::setup_tables.
+Status setup_api(lua_State* L, bool dev, std::span<const TableSetup> modules);
+
+// Sets field `key` of the table on top of the stack to the integer v.
+void set_integer_field(lua_State* L, const char* key, lua_Integer v);
 
 // Pops the function on top of the stack and pushes what the global
 // `_pomki_wrap` (looked up now) gives for (function, name, types...). While

@@ -2,28 +2,28 @@
 // value conversions with the engine's integer rule, scoped functions, and
 // the conversion of Lua failures into Error::lua with the texts users see.
 //
-// Usage, from a module's thin *_lua.cpp file:
+// Usage: a module's thin *_lua.cpp lists its table's functions
+// (script/api_list.hpp); each entry's callable is what push_function turns
+// into a Lua function, its parameters converted by lua::check<T>:
 //
-//   #include "script/api.hpp"        // api::set_function, api::Scope, api::wrap
-//   #include "script/lua_bind.hpp"
-//
-//   // input.down(action): declared to the wrapper as one number; the
-//   // uint32_t parameter applies the integer rule, so input.down(-1) raises
-//   // "bad argument #1 to `input.down`: error converting Lua number to u32 (out of range)".
-//   Status register_input_api(lua_State* L, std::shared_ptr<InputState> state) {
-//     return api::set_function(L, "input", "down", {"number"},
-//                              [state](std::uint32_t action) { return state->down(action); });
-//   }
+//   // input/input_lua.cpp: input.pressed(action) declared to the wrapper as
+//   // one number; the uint32_t parameter applies the integer rule, so
+//   // input.pressed(-1) raises
+//   // "bad argument #1 to `input.pressed`: error converting Lua number to u32 (out of range)".
+//   api::fn("pressed", "action", api::Where::session,
+//           [](const Shared& s, std::uint32_t a) { return s.state->pressed(a); }),
 //
 //   // An engine function that fails raises an error in one of two ways:
-//   //   return Error::message("pomki.save: write: disk full");   // from a Status / Result<T>
-//   //   lua::raise(L, "pomki.save: write: disk full");          // anywhere, never returns
+//   //   return value.error();          // a Status / Result<T> (gfx.shader_uniform, gfx/gfx_lua.cpp)
+//   //   lua::raise(L, fmt::format("pomki.save: write: {}", ...));  // anywhere, never returns
+//   //                                  // (pomki.save, project/save_lua.cpp)
 //   // Scripts see the cause's text (pcall gives a value whose tostring is it); at the
 //   // top level the session gets it followed by the Lua traceback.
 //
-//   // Several results: return a std::tuple or std::pair.  Nothing: return void or
-//   // std::nullopt of an optional.  Full control: take (lua_State*) and return the
-//   // number of results pushed, reading arguments with lua::check<T>(L, i, name).
+//   // Several results: return a std::tuple or std::pair (input.mouse, pomki.measure_text).
+//   // Nothing: return void or std::nullopt of an optional.  Full control: take
+//   // (lua_State*) and return the number of results pushed, reading arguments with
+//   // lua::check<T>(L, i, name) (pomki.save and pomki.load).
 //
 // Lua is built as C++ here: lua_error throws a C++ exception, so destructors
 // run when an error leaves a C++ frame. Never catch(...) around Lua calls

@@ -16,6 +16,7 @@
 #include "base/msg.hpp"
 #include "capture/capture_path.hpp"
 #include "export/icon.hpp"
+#include "game/tables.hpp"
 #include "gfx/font.hpp"
 #include "gfx/font_lua.hpp"
 #include "gfx/gl_limits.hpp"
@@ -126,7 +127,7 @@ Result<std::unique_ptr<Session>> start(vfs::VfsHandle vfs, bool dev) {
   s->lua = assets::new_state();
   lua_State* L = s->L();
 
-  if (auto st = api::setup_api(L, dev); !st) return st.error();
+  if (auto st = game::setup_tables(L, dev); !st) return st.error();
   // Until their first scope, drawing and sounds say where they can be called.
   for (std::span<const api::Declaration> list : {gfx::lua_functions(), sfx::lua_functions()})
     if (auto st = api::install_outside_placeholders(L, list); !st) return st.error();

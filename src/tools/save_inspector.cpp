@@ -10,6 +10,7 @@
 #include "project/save.hpp"
 #include "project/script_path.hpp"
 #include "project/vfs.hpp"
+#include "game/tables.hpp"
 #include "script/api.hpp"
 #include "script/lua_bind.hpp"
 #include "tools/tools_ui.hpp"
@@ -58,7 +59,7 @@ State State::create(const std::string& path_arg) {
   vfs::VfsHandle files = vfs::FsBacked::from_script_path(*script);
   assets::State lua = assets::new_state();
   lua_State* L = lua.get();
-  if (auto s = api::setup_api(L, false); !s) {
+  if (auto s = game::setup_tables(L, false); !s) {
     st.error = "setup_api: " + s.error().display();
     return st;
   }

@@ -161,8 +161,8 @@ TEST(Stub, ARunningGameSeesExactlyTheListedFunctions) {
 TEST(Stub, DeclaresEveryListedFunctionWithItsParameters) {
   Scaffold s;
   for (const api::Declaration& d : declared_functions()) {
-    const std::string line = "\nfunction " + full_name(d) + "(" + std::string(d.params) + ") end\n";
-    EXPECT_NE(s.stub.find(line), std::string::npos) << "meta/pomki.lua lacks" << line;
+    const std::string line = "function " + full_name(d) + "(" + std::string(d.params) + ") end";
+    EXPECT_NE(s.stub.find("\n" + line + "\n"), std::string::npos) << "meta/pomki.lua lacks the line: " << line;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "game/tables.hpp"
 #include "script/api.hpp"
 #include "project/assets.hpp"
 #include "script/lua_bind.hpp"
@@ -23,7 +24,7 @@ class LuaTest : public ::testing::Test {
   void SetUp() override {
     state_ = assets::new_state();
     L = state_.get();
-    ASSERT_TRUE(api::setup_api(L, true));
+    ASSERT_TRUE(game::setup_tables(L, true));
     ASSERT_TRUE(assets::install_require(L, fs));
   }
 

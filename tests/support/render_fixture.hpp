@@ -21,6 +21,7 @@
 #include "gfx/gpu.hpp"
 #include "gfx/palette.hpp"
 #include "gfx/sprites.hpp"
+#include "game/tables.hpp"
 #include "gfx/view.hpp"
 #include "project/assets.hpp"
 #include "script/api.hpp"
@@ -101,7 +102,7 @@ class GfxLua : public GfxRender {
     GfxRender::SetUp();
     state_ = assets::new_state();
     L_ = state_.get();
-    ASSERT_TRUE(api::setup_api(L_, false).ok());
+    ASSERT_TRUE(game::setup_tables(L_, false).ok());
   }
   void TearDown() override {
     state_.reset();

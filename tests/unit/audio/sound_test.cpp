@@ -422,7 +422,7 @@ class SoundLua : public AudioTest {
     AudioTest::SetUp();
     state = assets::new_state();
     L = state.get();
-    auto s = api::setup_api(L, false);
+    auto s = api::setup_api(L, false, {});
     ASSERT_TRUE(s.ok()) << s.error().display();
     MemoryFs fs;
     fs.save("music/theme.wav", read_fixture("sound/music/theme.wav"));

@@ -13,6 +13,7 @@ TEST(ConfigForExport, ReadsTheProjectInAFreshState) {
             "local s = require('settings')\n"
             "local w, h = pomki.measure_text('abc')\n"
             "assert(pomki.IS_DEV == false and w == 0)\n"
+            "assert(gfx.COLOR_RED == 8 and input.KEY_A == 65 and input.BTN1 == 5)\n"
             "function _config() return {name = 'Exported', game_width = s.w, game_height = pomki.GAME_H} end");
   config::Config c = exporter::read_project_config(dir.path() / "main.lua");
   EXPECT_EQ(c.name, "Exported");

@@ -314,7 +314,7 @@ TEST(SaveFiles, LinksInTheDataDirectoryAreNotFollowed) {
 class SaveApi : public SaveLuaState {
  protected:
   SaveApi() {
-    EXPECT_TRUE(api::setup_api(L, false));
+    EXPECT_TRUE(api::setup_api(L, false, {}));
     EXPECT_TRUE(save::register_save_api(L, test_id()));
   }
   fs::path save_file() const { return home.path() / "com.example.savetest" / "save.json"; }

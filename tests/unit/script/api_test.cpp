@@ -17,28 +17,44 @@ using lua_fixture::LuaTest;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-TEST_F(LuaTest, SetupCreatesTheTables) {
-  ok("local n = 0 for k, v in pairs(gfx) do n = n + 1 assert(k:match('^COLOR_') and math.type(v) == 'integer') end\n"
-     "assert(n == 16, n)\n"
-     "assert(gfx.COLOR_BLACK == 0 and gfx.COLOR_WHITE == 7 and gfx.COLOR_RED == 8 and gfx.COLOR_PEACH == 15)");
-  ok("local keys = 0 for k in pairs(input) do if k:match('^KEY_') then keys = keys + 1 end end\n"
-     "assert(keys == 75, keys)\n"
-     "assert(input.LEFT == 1 and input.DOWN == 4 and input.BTN3 == 7)\n"
-     "assert(input.MOUSE_LEFT == 0 and input.MOUSE_RIGHT == 1)\n"
-     "assert(input.KEY_A == 65 and input.KEY_SLASH == 47 and input.KEY_F12 == 301 and input.KEY_RALT == 346)\n"
-     "assert(input.SOURCE_KEYBOARD == 'keyboard' and input.SOURCE_GAMEPAD == 'gamepad')\n"
-     "assert(input.held == nil)");
-  ok("assert(next(sfx) == nil and next(music) == nil)");
-  ok("assert(tostring(pomki.GAME_W) == '320.0' and tostring(pomki.GAME_H) == '180.0')\n"
-     "assert(math.type(pomki.SPRITE_SIZE) == 'integer' and pomki.SPRITE_SIZE == 16)\n"
-     "assert(pomki.IS_DEV == true and pomki.elapsed == 0.0 and math.type(pomki.elapsed) == 'float')\n"
-     "assert(type(util.clamp) == 'function' and type(_pomki_wrap) == 'function')");
+// A module's table setup runs right after the wrapper factory, before the
+// script layer's own tables; its failure is setup_api's.
+TEST(SetupApi, ModuleTablesComeAfterTheFactoryAndBeforeTheEngineTable) {
+  static std::string seen;
+  seen.clear();
+  const api::TableSetup record = [](lua_State* L) -> Status {
+    for (const char* g : {"_pomki_wrap", "sfx", "pomki", "util"}) {
+      const int type = lua::raw_get_global(L, g);
+      lua_pop(L, 1);
+      seen += fmt::format("{}={} ", g, lua_typename(L, type));
+    }
+    lua_newtable(L);
+    lua_setglobal(L, "mine");
+    return {};
+  };
+  const api::TableSetup failing = [](lua_State*) -> Status { return Error::lua("no room"); };
+  assets::State L = assets::new_state();
+  const api::TableSetup both[] = {record, record};
+  ASSERT_TRUE(api::setup_api(L.get(), false, both));
+  EXPECT_EQ(seen, "_pomki_wrap=function sfx=nil pomki=nil util=nil _pomki_wrap=function sfx=nil pomki=nil util=nil ");
+  EXPECT_EQ(lua::raw_get_global(L.get(), "mine"), LUA_TTABLE);
+  lua_pop(L.get(), 1);
+  EXPECT_EQ(lua_gettop(L.get()), 0);
+
+  assets::State other = assets::new_state();
+  const api::TableSetup broken[] = {failing, record};
+  seen.clear();
+  Status s = api::setup_api(other.get(), false, broken);
+  ASSERT_FALSE(s);
+  EXPECT_EQ(s.error().display(), Error::lua("no room").display());
+  EXPECT_EQ(seen, "");  // nothing after the failure runs
+  EXPECT_EQ(lua_gettop(other.get()), 0);
 }
 
 TEST(SetupApi, DevFlagBecomesIsDev) {
   for (bool dev : {false, true}) {
     assets::State L = assets::new_state();
-    ASSERT_TRUE(api::setup_api(L.get(), dev));
+    ASSERT_TRUE(api::setup_api(L.get(), dev, {}));
     lua_getglobal(L.get(), "pomki");
     lua_getfield(L.get(), -1, "IS_DEV");
     EXPECT_EQ(lua_toboolean(L.get(), -1) != 0, dev);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "game/tables.hpp"
 #include "script/api.hpp"
 #include "project/assets.hpp"
 #include "session/state.hpp"
@@ -42,7 +43,7 @@ class Reload : public ::testing::Test {
     s.vfs = vfs::FsBacked::from_script_path(dir.path() / "main.lua");
     s.dev = s.live = true;
     s.lua = assets::new_state();
-    ASSERT_TRUE(api::setup_api(s.L(), true));
+    ASSERT_TRUE(game::setup_tables(s.L(), true));
     ASSERT_TRUE(assets::install_require(s.L(), s.vfs));
     ASSERT_TRUE(assets::load_script(s.L(), *s.vfs));
     lua_getglobal(s.L(), "_update");
