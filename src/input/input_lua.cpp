@@ -10,11 +10,10 @@ namespace input {
 
 namespace {
 
-// What the input functions share with the session: the sampled state and the cursor request.
-struct Shared {
-  std::shared_ptr<const InputState> state;
-  std::shared_ptr<CursorRequest> cursor;
-};
+// What the input functions share with the session: the sampled state, and
+// the cursor request the session applies once per frame.
+using State = std::shared_ptr<const InputState>;
+using Cursor = std::shared_ptr<CursorRequest>;
 
 using api::fn;
 using api::Where;
@@ -23,24 +22,24 @@ using U = std::uint32_t;  // unsigned, so negative values are conversion errors
 // The input table's functions.
 constexpr auto INPUT = api::table(
     "input",
-    fn("pressed", "action", Where::session, [](const Shared& s, U a) { return s.state->pressed(a); }),
-    fn("held", "action", Where::session, [](const Shared& s, U a) { return s.state->held(a); }),
-    fn("released", "action", Where::session, [](const Shared& s, U a) { return s.state->released(a); }),
-    fn("mouse_held", "button", Where::session, [](const Shared& s, U b) { return s.state->mouse_button_held(b); }),
+    fn("pressed", "action", Where::session, [](const State& s, U a) { return s->pressed(a); }),
+    fn("held", "action", Where::session, [](const State& s, U a) { return s->held(a); }),
+    fn("released", "action", Where::session, [](const State& s, U a) { return s->released(a); }),
+    fn("mouse_held", "button", Where::session, [](const State& s, U b) { return s->mouse_button_held(b); }),
     fn("mouse_pressed", "button", Where::session,
-       [](const Shared& s, U b) { return s.state->mouse_button_pressed(b); }),
+       [](const State& s, U b) { return s->mouse_button_pressed(b); }),
     fn("mouse_released", "button", Where::session,
-       [](const Shared& s, U b) { return s.state->mouse_button_released(b); }),
-    fn("key_held", "key", Where::session, [](const Shared& s, U k) { return s.state->key_held(k); }),
-    fn("key_pressed", "key", Where::session, [](const Shared& s, U k) { return s.state->key_pressed(k); }),
-    fn("key_released", "key", Where::session, [](const Shared& s, U k) { return s.state->key_released(k); }),
-    fn("mapping_for", "action", Where::session, [](const Shared& s, U a) { return s.state->mapping_for(a); }),
-    fn("last_source", "", Where::session, [](const Shared& s) { return std::string(s.state->last_source()); }),
+       [](const State& s, U b) { return s->mouse_button_released(b); }),
+    fn("key_held", "key", Where::session, [](const State& s, U k) { return s->key_held(k); }),
+    fn("key_pressed", "key", Where::session, [](const State& s, U k) { return s->key_pressed(k); }),
+    fn("key_released", "key", Where::session, [](const State& s, U k) { return s->key_released(k); }),
+    fn("mapping_for", "action", Where::session, [](const State& s, U a) { return s->mapping_for(a); }),
+    fn("last_source", "", Where::session, [](const State& s) { return std::string(s->last_source()); }),
     fn("mouse", "", Where::session,
-       [](const Shared& s) { return std::make_tuple(s.state->mouse[0], s.state->mouse[1]); }),
+       [](const State& s) { return std::make_tuple(s->mouse[0], s->mouse[1]); }),
     fn("set_mouse_visible", "visible", Where::session,
-       [](const Shared& s, bool visible) { s.cursor->set_visible(visible); }),
-    fn("mouse_visible", "", Where::session, [](const Shared& s) { return s.cursor->visible; }));
+       [](const Cursor& c, bool visible) { c->set_visible(visible); }),
+    fn("mouse_visible", "", Where::session, [](const Cursor& c) { return c->visible; }));
 
 constexpr auto DECLARED = api::declarations(INPUT);
 
@@ -62,7 +61,7 @@ Status install_tables(lua_State* L) {
 
 Status register_input_api(lua_State* L, std::shared_ptr<const InputState> state,
                           std::shared_ptr<CursorRequest> cursor) {
-  return api::install(L, INPUT, Shared{std::move(state), std::move(cursor)});
+  return api::install(L, INPUT, state, cursor);
 }
 
 std::span<const api::Declaration> lua_functions() { return DECLARED; }

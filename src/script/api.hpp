@@ -9,8 +9,8 @@
 //   // input_lua.cpp: installed once at start-up
 //   constexpr auto INPUT = api::table("input",
 //       api::fn("pressed", "action", api::Where::session,
-//               [](const Shared& s, std::uint32_t a) { return s.state->pressed(a); }), ...);
-//   Status register_input_api(lua_State* L, ...) { return api::install(L, INPUT, Shared{...}); }
+//               [](const State& s, std::uint32_t a) { return s->pressed(a); }), ...);
+//   Status register_input_api(lua_State* L, ...) { return api::install(L, INPUT, state, cursor); }
 //
 // The declared Lua types come from the parameter types (numbers for integers
 // and floats, "boolean", "string"). Functions taking the raw state, or

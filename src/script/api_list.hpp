@@ -8,22 +8,26 @@
 //   // gfx_lua.cpp
 //   constexpr auto GFX = api::table("gfx",
 //       api::fn("clear", "color", api::Where::draw,
-//               [](const DrawScope& d, std::int32_t color) { clear(d.ctx, color); }),
+//               [](const Context& ctx, std::int32_t color) { clear(ctx, color); }),
+//       api::fn("pixel", "x, y, color", api::Where::draw,
+//               [](api::NoContext, float x, float y, std::int32_t color) { pixel(x, y, color); }),
 //       api::fn("shader_set", "name", api::Where::session, {"any"},
-//               [](const Shaders& m, std::optional<std::string> name) { ... }));
+//               [](const Shaders& m, std::optional<std::string> name) { ... }), ...);
 //
 //   Status bind_draw_functions(api::Scope& scope, const Context& ctx) {
-//     return api::bind(scope, GFX, DrawScope{ctx, ...});   // the draw entries
+//     return api::bind(scope, GFX, ctx, Sprites{ctx, grid}, quads::shapes());  // the draw entries
 //   }
 //   Status register_shader_api(lua_State* L, Shaders manager) {
-//     return api::install(L, GFX, manager);                // the session entries
+//     return api::install(L, GFX, manager);                                    // the session entries
 //   }
 //
-// An entry's first parameter is its context: the value that installing or
-// binding hands it (captured by value in the function made for the entry),
-// which also picks the entries one call walks. The other parameters are the
-// script's arguments, declared to the wrapper by their types (see
-// api::set_function) unless the entry gives the Lua types by hand.
+// An entry's first parameter is its context: one of the values installing or
+// binding hands over, picked by its type and captured by value in the
+// function made for the entry (api::NoContext: none). The context types
+// thus choose which entries one call walks, and each function keeps only
+// the state it uses. The other parameters are the script's arguments,
+// declared to the wrapper by their types (see api::set_function) unless the
+// entry gives the Lua types by hand.
 #pragma once
 
 #include <lua.hpp>
@@ -82,6 +86,15 @@ struct WithContext<C, F, std::tuple<A...>> {
   [[no_unique_address]] F f;
   std::invoke_result_t<const F&, const C&, A...> operator()(A... a) const { return f(context, std::move(a)...); }
 };
+
+// An entry's function over the one of the given contexts that it takes; one
+// that takes none keeps none.
+template <class F, class... C>
+auto with_context(F f, const C&... contexts) {
+  using E = ContextOf<F>;
+  if constexpr (std::is_same_v<E, NoContext>) return WithContext<NoContext, F>{{}, f};
+  else return WithContext<E, F>{std::get<const E&>(std::tie(contexts...)), f};
+}
 
 constexpr std::size_t count_params(std::string_view params) {
   if (params.empty()) return 0;
@@ -161,16 +174,23 @@ constexpr std::array<Declaration, sizeof...(E)> declarations(const Table<E...>& 
   return out;
 }
 
+// Whether an entry of context E goes with a call handing the contexts C...:
+// one of them is its own, or it takes none (an entry taking api::NoContext
+// goes with every call).
+template <class E, class... C>
+inline constexpr bool takes = std::is_same_v<E, NoContext> || (std::is_same_v<E, C> || ...);
+
 // Installs, for the whole session, the entries of `where == session` whose
-// context is C, each over a copy of `context`. Stops at the first failure.
-template <class C, class... E>
-Status install(lua_State* L, const Table<E...>& t, const C& context) {
+// context is one of `contexts` (each of its own type), each over a copy of
+// it. Stops at the first failure.
+template <class... C, class... E>
+Status install(lua_State* L, const Table<E...>& t, const C&... contexts) {
   Status st;
   auto one = [&](const auto& e) {
     using Entry = std::decay_t<decltype(e)>;
-    if constexpr (std::is_same_v<typename Entry::Context, C>) {
+    if constexpr (takes<typename Entry::Context, C...>) {
       if (e.where != Where::session) return true;
-      detail::WithContext<C, decltype(e.f)> f{context, e.f};
+      auto f = detail::with_context(e.f, contexts...);
       if constexpr (Entry::by_hand) st = set_function(L, t.name, e.name, Types(e.types), f);
       else st = set_function(L, t.name, e.name, f);
       return st.ok();
@@ -183,16 +203,16 @@ Status install(lua_State* L, const Table<E...>& t, const C& context) {
 }
 
 // Binds into the scope the scoped entries (update_and_draw, draw) whose
-// context is C, each over a copy of `context`. Returns the first failure
-// (which the scope keeps too).
-template <class C, class... E>
-Status bind(Scope& scope, const Table<E...>& t, const C& context) {
+// context is one of `contexts`, each over a copy of it. Returns the first
+// failure (which the scope keeps too).
+template <class... C, class... E>
+Status bind(Scope& scope, const Table<E...>& t, const C&... contexts) {
   Status st;
   auto one = [&](const auto& e) {
     using Entry = std::decay_t<decltype(e)>;
-    if constexpr (std::is_same_v<typename Entry::Context, C>) {
+    if constexpr (takes<typename Entry::Context, C...>) {
       if (e.where == Where::session) return true;
-      detail::WithContext<C, decltype(e.f)> f{context, e.f};
+      auto f = detail::with_context(e.f, contexts...);
       if constexpr (Entry::by_hand) st = scope.bind(e.where, t.name, e.name, Types(e.types), f);
       else st = scope.bind(e.where, t.name, e.name, f);
       return st.ok();

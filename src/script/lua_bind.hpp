@@ -11,7 +11,7 @@
 //   // input.pressed(-1) raises
 //   // "bad argument #1 to `input.pressed`: error converting Lua number to u32 (out of range)".
 //   api::fn("pressed", "action", api::Where::session,
-//           [](const Shared& s, std::uint32_t a) { return s.state->pressed(a); }),
+//           [](const State& s, std::uint32_t a) { return s->pressed(a); }),
 //
 //   // An engine function that fails raises an error in one of two ways:
 //   //   return value.error();          // a Status / Result<T> (gfx.shader_uniform, gfx/gfx_lua.cpp)
