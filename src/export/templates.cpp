@@ -25,10 +25,10 @@ namespace templates {
 namespace {
 
 constexpr TargetInfo kInfo[] = {
-    {"Linux", "linux", "linux-x86_64", "tar.gz"},
-    {"Macos", "macos", "macos-aarch64", "tar.gz"},
-    {"Windows", "windows", "windows-x86_64", "zip"},
-    {"Wasm", "web", "wasm", "tar.gz"},
+    {"linux", "linux", "linux-x86_64", "tar.gz"},
+    {"macos", "macos", "macos-aarch64", "tar.gz"},
+    {"windows", "windows", "windows-x86_64", "zip"},
+    {"web", "web", "wasm", "tar.gz"},
 };
 
 constexpr size_t kHashChunk = 65536;

@@ -35,7 +35,7 @@ enum class Target { Linux, Macos, Windows, Web };
 inline constexpr std::array<Target, 4> kTargets = {Target::Linux, Target::Macos, Target::Windows, Target::Web};
 
 struct TargetInfo {
-  std::string_view display;    // as messages name the target
+  std::string_view display;    // as messages name the target: as `--target` spells it
   std::string_view cache_dir;  // its folder below the version's
   std::string_view platform;   // in the archive's file name
   std::string_view extension;  // of the archive

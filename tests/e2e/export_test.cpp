@@ -133,13 +133,13 @@ TEST(Export, AllWithoutNetworkWritesTheHostZipAndTheBundle) {
   auto r = w.exp({});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string base = "http://127.0.0.1:" + std::to_string(w.port) + "/v0.6.1/pomki-0.6.1-";
-  for (const std::string& skipped : {"Macos: downloading " + base + "macos-aarch64.tar.gz: ",
-                                     "Windows: downloading " + base + "windows-x86_64.zip: ",
-                                     "Wasm: downloading " + base + "wasm.tar.gz: "})
+  for (const std::string& skipped : {"macos: downloading " + base + "macos-aarch64.tar.gz: ",
+                                     "windows: downloading " + base + "windows-x86_64.zip: ",
+                                     "web: downloading " + base + "wasm.tar.gz: "})
     EXPECT_NE(r.err.find("[pomki] skipping " + skipped), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("If this version isn't published, pass --template-path or --template-url.\n"),
             std::string::npos);
-  EXPECT_NE(r.out.find("[pomki] wrote export/snake-linux.zip (target: Linux, host fuse, 1 game file(s), "),
+  EXPECT_NE(r.out.find("[pomki] wrote export/snake-linux.zip (target: linux, host fuse, 1 game file(s), "),
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("[pomki] wrote export/snake.pomki (1 file(s), "), std::string::npos) << r.out;
@@ -211,7 +211,7 @@ function _draw() end
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const fs::path zip = w.project() / "tom-jerry-s-game-macos.zip";
-  EXPECT_NE(r.out.find("[pomki] wrote tom-jerry-s-game-macos.zip (target: Macos, 2 game file(s), "), std::string::npos)
+  EXPECT_NE(r.out.find("[pomki] wrote tom-jerry-s-game-macos.zip (target: macos, 2 game file(s), "), std::string::npos)
       << r.out;
   EXPECT_TRUE(w.scratch_empty());
 

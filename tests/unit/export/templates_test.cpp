@@ -300,8 +300,9 @@ TEST(TemplateNames, AddressesPerTarget) {
       {"", Target::Web, "/v0.6.1/pomki-0.6.1-wasm.tar.gz"},
   };
   for (const auto& c : cases) EXPECT_EQ(templates::template_url(c.base, kVersion, c.target), c.want);
-  EXPECT_EQ(templates::info(Target::Web).display, "Wasm");
-  EXPECT_EQ(templates::info(Target::Macos).display, "Macos");
+  // Messages name targets as the command line spells them.
+  EXPECT_EQ(templates::info(Target::Web).display, "web");
+  EXPECT_EQ(templates::info(Target::Macos).display, "macos");
 }
 
 TEST(TemplateBase, EnvironmentOverridesTheDefault) {
