@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string_view>
@@ -36,6 +37,28 @@ std::string error_of(struct archive* a) {
 }
 
 std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
+
+// libarchive fills an entry's DOS date and time with localtime(); ZIP times
+// are written in UTC, so the process runs in UTC while an archive is written
+// (export runs on the main thread only) and gets its own zone back after.
+class UtcZone {
+ public:
+  UtcZone() {
+    if (const char* tz = std::getenv("TZ")) saved_ = tz;
+    ::setenv("TZ", "UTC0", 1);
+    ::tzset();
+  }
+  ~UtcZone() {
+    if (saved_) ::setenv("TZ", saved_->c_str(), 1);
+    else ::unsetenv("TZ");
+    ::tzset();
+  }
+  UtcZone(const UtcZone&) = delete;
+  UtcZone& operator=(const UtcZone&) = delete;
+
+ private:
+  std::optional<std::string> saved_;
+};
 
 // The file's permission bits and modification time, as lstat finds them.
 struct FileMeta {
@@ -128,6 +151,7 @@ Status zip_dir(const fs::path& root, const fs::path& zip_path) {
     return Error::message(
         fmt::format("creating {}: {}", zip_path.string(), err > 0 ? errno_text(err) : error_of(out.get())));
   }
+  const UtcZone utc;
   if (Status s = walk_into_zip(out.get(), root, root); !s) return s;
   if (archive_write_close(out.get()) != ARCHIVE_OK)
     return Error::message(fmt::format("finalizing {}: {}", zip_path.string(), error_of(out.get())));

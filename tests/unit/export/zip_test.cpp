@@ -5,6 +5,8 @@
 #include <utime.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <sstream>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "support/process.hpp"
+#include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -48,7 +51,45 @@ void unzip_into(const fs::path& zip, const fs::path& dest) {
   ASSERT_EQ(r.status, 0) << r.out << r.err;
 }
 
+unsigned le16(const std::string& bytes, size_t at) {
+  return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
+}
+
+// The DOS date and time of every local header and central directory record,
+// as "YYYY-MM-DD hh:mm:ss" (the time's seconds are halved in the file).
+std::vector<std::string> dos_times(const std::string& zip) {
+  std::vector<std::string> times;
+  for (size_t at = 0; at + 46 <= zip.size(); ++at) {
+    size_t time_at = 0;
+    if (zip.compare(at, 4, "PK\x03\x04") == 0) time_at = at + 10;
+    else if (zip.compare(at, 4, "PK\x01\x02") == 0) time_at = at + 12;
+    else continue;
+    const unsigned t = le16(zip, time_at), d = le16(zip, time_at + 2);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", 1980 + (d >> 9), (d >> 5) & 15, d & 31, t >> 11,
+                  (t >> 5) & 63, (t & 31) * 2);
+    times.push_back(text);
+  }
+  return times;
+}
+
 }  // namespace
+
+TEST(ZipDir, DosTimesAreUtcWhateverTheZone) {
+  TempDir stage;
+  set_mtime(stage.write("game", "x"), 1623760496);  // 2021-06-15T12:34:56Z
+  for (const char* zone : {"JST-9", "EST5EDT,M3.2.0,M11.1.0"}) {
+    testing_support::ScopedEnv tz("TZ", zone);
+    ::tzset();
+    TempDir out;
+    ASSERT_TRUE(zip::zip_dir(stage.path(), out.path() / "t.zip"));
+    EXPECT_EQ(dos_times(read_file(out.path() / "t.zip")),
+              (std::vector<std::string>{"2021-06-15 12:34:56", "2021-06-15 12:34:56"}))
+        << zone;
+    EXPECT_STREQ(std::getenv("TZ"), zone) << "the process keeps its zone";
+  }
+  ::tzset();
+}
 
 TEST(ZipDir, UnzipRestoresNamesModesTimesAndContents) {
   TempDir stage;
