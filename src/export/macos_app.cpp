@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "base/files.hpp"
+#include "base/utf8.hpp"
 
 namespace fs = std::filesystem;
 
@@ -21,12 +22,34 @@ void pair(std::string& out, std::string_view key, std::string_view value) {
   fmt::format_to(std::back_inserter(out), "    <key>{}</key>\n    <string>{}</string>\n", key, value);
 }
 
+// What an XML 1.0 document may hold: tab, line feed, carriage return and
+// every other character from U+0020 on except U+FFFE and U+FFFF (valid UTF-8
+// has no surrogates).
+bool xml_char(char32_t code) {
+  if (code < 0x20) return code == 0x9 || code == 0xA || code == 0xD;
+  return code != 0xFFFE && code != 0xFFFF;
+}
+
 }  // namespace
 
 std::string xml_escape(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
+  for (size_t at = 0; at < text.size();) {
+    // A byte that is no character, or a character XML cannot hold (a control
+    // character in a game's name), would make the whole document invalid.
+    char32_t code = 0;
+    const size_t n = utf8::sequence(text, at, &code);
+    if (n == 0 || !xml_char(code)) {
+      at += n == 0 ? 1 : n;
+      continue;
+    }
+    if (n > 1) {
+      out.append(text.substr(at, n));
+      at += n;
+      continue;
+    }
+    const char c = text[at++];
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;

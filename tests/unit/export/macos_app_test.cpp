@@ -17,6 +17,22 @@ TEST(MacosApp, EscapesTheFiveCharacters) {
   EXPECT_EQ(macos_app::xml_escape("Café"), "Café");
 }
 
+TEST(MacosApp, DropsWhatXmlCannotHold) {
+  const struct {
+    std::string text, want;
+  } cases[] = {
+      {std::string("A\x01" "B\x1f\x7f", 5) + std::string(1, '\0') + "C", "AB\x7f" "C"},
+      {"tab\tline\ncr\r", "tab\tline\ncr\r"},
+      {"x\xef\xbf\xbey\xef\xbf\xbfz\xef\xbf\xbd", "xyz\xef\xbf\xbd"},  // U+FFFE, U+FFFF go; U+FFFD stays
+      {"bad\xff\xc0\x80<", "bad&lt;"},                                       // not UTF-8
+      {"\xf0\x9f\x8e\xae & \xe2\x82\xac", "\xf0\x9f\x8e\xae &amp; \xe2\x82\xac"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(macos_app::xml_escape(c.text), c.want) << c.text;
+  const std::string plist = macos_app::info_plist("Snake\x07", "snake", "com.example\x1b.snake", false);
+  EXPECT_NE(plist.find("<string>Snake</string>"), std::string::npos);
+  EXPECT_NE(plist.find("<string>com.example.snake</string>"), std::string::npos);
+}
+
 TEST(MacosApp, FolderNameCannotLeaveTheStagingFolder) {
   EXPECT_EQ(macos_app::app_folder_name("Snake & Co"), "Snake & Co.app");
   EXPECT_EQ(macos_app::app_folder_name("../../up"), "..-..-up.app");
