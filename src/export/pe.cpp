@@ -2,10 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <system_error>
 
 #include "base/disk.hpp"
 #include "base/files.hpp"
+#include "project/bundle.hpp"
 
 namespace pe {
 
@@ -23,15 +25,28 @@ std::uint32_t read_u32le(std::string_view bytes, std::size_t at) {
 
 }  // namespace
 
-Status set_gui_subsystem(std::string& image, std::string_view name) {
-  if (image.size() < kDosHeaderSize || image[0] != 'M' || image[1] != 'Z')
+std::size_t runtime_size(std::string_view file) {
+  if (file.size() < bundle::TRAILER_SIZE) return file.size();
+  const std::string_view trailer = file.substr(file.size() - bundle::TRAILER_SIZE);
+  if (trailer.substr(8) != bundle::TRAILER_MAGIC) return file.size();
+  std::uint64_t len = 0;
+  for (int i = 7; i >= 0; --i) len = len << 8 | static_cast<unsigned char>(trailer[i]);
+  if (len >= file.size() - bundle::TRAILER_SIZE) return file.size();
+  return file.size() - bundle::TRAILER_SIZE - static_cast<std::size_t>(len);
+}
+
+Status set_gui_subsystem(std::string& image, std::string_view name, std::size_t runtime_size) {
+  // The headers are checked against the runtime alone: a fused game's bytes
+  // must never pass for header bytes, nor be written.
+  const std::uint64_t size = std::min(runtime_size, image.size());
+  if (size < kDosHeaderSize || image[0] != 'M' || image[1] != 'Z')
     return Error::message(fmt::format("{} is not a PE file (missing MZ header)", name));
   // 64-bit arithmetic: an offset near 4 GiB cannot wrap past the checks.
   const std::uint64_t lfanew = read_u32le(image, kLfanewOffset);
-  if (lfanew + 4 > image.size() || std::string_view(image).substr(lfanew, 4) != std::string_view("PE\0\0", 4))
+  if (lfanew + 4 > size || std::string_view(image).substr(lfanew, 4) != std::string_view("PE\0\0", 4))
     return Error::message(fmt::format("{} missing PE signature at offset {:#x}", name, lfanew));
   const std::uint64_t field = lfanew + kSubsystemOffset;
-  if (field + 2 > image.size())
+  if (field + 2 > size)
     return Error::message(fmt::format("{} truncated before PE Optional Header subsystem field", name));
   image[field] = static_cast<char>(kSubsystemGui & 0xFF);
   image[field + 1] = static_cast<char>(kSubsystemGui >> 8);
@@ -43,7 +58,7 @@ Status patch_windows_subsystem_to_gui(const std::filesystem::path& path) {
   std::error_code ec;
   auto image = disk::read_whole(path, ec);
   if (!image) return Error::message(fmt::format("reading {} for PE patch: {}", name, ec.message()));
-  if (Status s = set_gui_subsystem(*image, name); !s) return s;
+  if (Status s = set_gui_subsystem(*image, name, runtime_size(*image)); !s) return s;
 
   // In place: the file keeps its permission bits.
   if (auto err = files::write_whole(path, *image, files::WriteMode::Replace))

@@ -17,11 +17,17 @@ inline constexpr std::uint16_t kSubsystemGui = 2;
 // field's offset 68 in the optional header (the same for PE32 and PE32+).
 inline constexpr std::size_t kSubsystemOffset = 92;
 
-// Sets the Subsystem field in an executable's bytes; `name` is how messages
-// name the file. Nothing changes when a check fails.
-Status set_gui_subsystem(std::string& image, std::string_view name);
+// The length of the runtime part of a fused executable's bytes (all of them
+// when they end in no valid trailer).
+std::size_t runtime_size(std::string_view file);
 
-// Reads the file, sets the field and writes the file back whole.
+// Sets the Subsystem field in the first `runtime_size` bytes of an
+// executable; `name` is how messages name the file. Nothing changes when a
+// check fails.
+Status set_gui_subsystem(std::string& image, std::string_view name, std::size_t runtime_size = SIZE_MAX);
+
+// Reads the file, sets the field in its runtime part and writes the file back
+// whole; the fused game and its trailer are left as they were.
 Status patch_windows_subsystem_to_gui(const std::filesystem::path& path);
 
 }  // namespace pe

@@ -116,6 +116,44 @@ TEST(PePatch, FusedFileKeepsItsModeAndItsGame) {
   EXPECT_EQ(*found, game);
 }
 
+TEST(PePatch, AShortRuntimeIsRefusedWhateverTheGameAfterIt) {
+  // A runtime of 0x84 bytes ends with its PE signature; one of 2 bytes is
+  // only "MZ". The game fused after either is long enough to hold the field.
+  const struct {
+    std::string runtime;
+    std::string message;
+  } cases[] = {
+      {tiny_pe().substr(0, 0x84), " truncated before PE Optional Header subsystem field"},
+      {"MZ", " is not a PE file (missing MZ header)"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const fs::path runtime = dir.write("runtime.exe", c.runtime);
+    bundle::Bundle game;
+    game.insert("main.lua", std::string(400, '-'));
+    const fs::path exe = dir.path() / "game.exe";
+    ASSERT_TRUE(game.fuse(runtime, exe));
+    const std::string before = read_file(exe);
+    Status s = pe::patch_windows_subsystem_to_gui(exe);
+    ASSERT_FALSE(s) << c.runtime.size();
+    EXPECT_EQ(s.error().display(), exe.string() + c.message);
+    EXPECT_EQ(read_file(exe), before) << "the game is not written";
+  }
+}
+
+TEST(PePatch, RuntimeSizeWithoutATrailerIsTheWholeFile) {
+  EXPECT_EQ(pe::runtime_size(""), 0u);
+  EXPECT_EQ(pe::runtime_size(tiny_pe()), tiny_pe().size());
+  // A trailer claiming more bytes than precede it is no trailer.
+  std::string lying = "MZ" + std::string(8, '\xff') + "POMKIEXE";
+  EXPECT_EQ(pe::runtime_size(lying), lying.size());
+  bundle::Bundle game;
+  game.insert("main.lua", "x");
+  TempDir dir;
+  ASSERT_TRUE(game.fuse(dir.write("r.exe", "MZ"), dir.path() / "g.exe"));
+  EXPECT_EQ(pe::runtime_size(read_file(dir.path() / "g.exe")), 2u);
+}
+
 TEST(PePatch, FileErrorsNameTheFile) {
   TempDir dir;
   const fs::path missing = dir.path() / "gone.exe";
