@@ -301,11 +301,16 @@ Status list_cache(const fs::path& templates_dir) {
     auto targets = read_subdirs(version);
     if (!targets) return targets.error();
     for (const fs::path& target : *targets) {
+      const std::string version_name = utf8::lossy(version.filename().string());
+      const std::string target_name = utf8::lossy(target.filename().string());
+      // One unreadable entry (a dangling link, say) spoils only its own
+      // template's line: the listing goes on.
       auto size = dir_size(target);
-      if (!size) return size.error();
-      const std::string line =
-          fmt::format("{:<20} {:<10} {:>10} bytes\n", utf8::lossy(version.filename().string()),
-                      utf8::lossy(target.filename().string()), *size);
+      if (!size) {
+        msg::warn("template {}/{} is broken, listed as 0 bytes: {}", version_name, target_name, size.error().display());
+        size = std::uint64_t{0};
+      }
+      const std::string line = fmt::format("{:<20} {:<10} {:>10} bytes\n", version_name, target_name, *size);
       std::fwrite(line.data(), 1, line.size(), stdout);
       ++count;
       total += *size;

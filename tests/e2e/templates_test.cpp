@@ -62,6 +62,25 @@ TEST(TemplatesCommand, ListShowsVersionsTargetsAndSizes) {
             "[pomki] 3 cached, 4569126 bytes total at " + t.string() + "\n");
 }
 
+TEST(TemplatesCommand, ADanglingLinkIsListedAsBrokenAndTheRestListed) {
+  Cache c;
+  const fs::path t = c.templates();
+  c.tmp.write(fs::relative(t / "0.6.1/linux/pomki", c.tmp.path()).string(), std::string(100, 'x'));
+  c.tmp.write(fs::relative(t / "0.6.1/windows/pomki.exe", c.tmp.path()).string(), "MZ");
+  c.tmp.write(fs::relative(t / "0.6.1/web/pomki.js", c.tmp.path()).string(), "js");
+  const fs::path dangling = t / "0.6.1/web/pomki.wasm";
+  fs::create_symlink(c.tmp.path() / "gone", dangling);
+  auto r = run_pomki({"templates", "list"}, c.options());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "0.6.1                linux             100 bytes\n"
+            "0.6.1                web                 0 bytes\n"
+            "0.6.1                windows             2 bytes\n"
+            "[pomki] 3 cached, 102 bytes total at " + t.string() + "\n");
+  EXPECT_EQ(r.err, "[pomki] template 0.6.1/web is broken, listed as 0 bytes: stat " + dangling.string() +
+                       ": No such file or directory\n");
+}
+
 TEST(TemplatesCommand, ClearTwice) {
   Cache c;
   c.tmp.write(fs::relative(c.templates() / "0.6.1/linux/pomki", c.tmp.path()).string(), "x");
