@@ -112,6 +112,8 @@ struct Parser {
     tpath_opt->excludes(turl_opt);
     turl_opt->excludes(tpath_opt);
     export_app->add_flag("--no-cache", export_cmd.no_cache, "Bypass the local template cache and re-download");
+    export_app->add_flag("--allow-errors", export_cmd.allow_errors,
+                         "Export even when Lua files of the game do not compile (a deliberate test build)");
     export_app
         ->add_option("--web-shell", export_cmd.web_shell,
                      "Custom HTML shell for the web export (the page that hosts the canvas). "

@@ -14,6 +14,7 @@
 #include "base/utf8.hpp"
 #include "base/version.hpp"
 #include "export/icon.hpp"
+#include "export/lua_check.hpp"
 #include "export/macos_app.hpp"
 #include "export/pe.hpp"
 #include "export/project_config.hpp"
@@ -147,6 +148,24 @@ Status run_all(const bundle::Bundle& bundle, const Names& names, const Settings&
   if (failures == templates::kTargets.size()) return *last_failure;
   msg::info("export ready at {}/", dir.string());
   return {};
+}
+
+// Refuses, before anything is written, a game whose Lua files do not all
+// compile; with `allow_errors` each failure is only a warning.
+Status check_scripts(const bundle::Bundle& bundle, const fs::path& script, bool allow_errors) {
+  const std::vector<lua_check::Failure> failures = lua_check::compile_all(bundle, script.filename().string());
+  if (failures.empty()) return {};
+  for (const lua_check::Failure& failure : failures) {
+    if (allow_errors) msg::warn("{}", failure);
+    else msg::err("{}", failure);
+  }
+  if (allow_errors) {
+    msg::warn("exporting anyway (--allow-errors): {} Lua file(s) do not compile", failures.size());
+    return {};
+  }
+  return Error::message(fmt::format(
+      "not exported: {} Lua file(s) do not compile. Fix them, or pass --allow-errors to export anyway.",
+      failures.size()));
 }
 
 }  // namespace
@@ -329,6 +348,8 @@ Status run(const Options& options) {
   const bool platform = options.target != ExportTarget::All && options.target != ExportTarget::Bundle;
   if (!platform && (options.template_path || options.template_url))
     return Error::message("--template-path / --template-url only apply to --target {linux,macos,windows,web}");
+
+  if (Status s = check_scripts(*bundle, script, options.allow_errors); !s) return s;
 
   Settings settings;
   if (options.web_shell) {

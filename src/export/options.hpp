@@ -19,6 +19,8 @@ struct Options {
   std::optional<std::string> template_url;
   std::optional<std::string> web_shell;
   bool no_cache = false;
+  // Ship even when Lua files of the game do not compile (a deliberate test build).
+  bool allow_errors = false;
 };
 
 }  // namespace exporter

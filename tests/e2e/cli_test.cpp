@@ -59,6 +59,7 @@ TEST(Cli, CommandHelpShowsArgumentsAndOptions) {
       {{"export", "--help"},
        {"-o,--output", "OUTPUT", "--target", "TARGET", "`bundle` writes only the bundle", "--template-path",
         "--template-url", "--no-cache", "Bypass the local template cache and re-download", "--web-shell",
+        "--allow-errors", "Export even when Lua files of the game do not compile",
         "macOS aarch64 fused exe, packaged as `<name>-macos.zip`"}},
       {{"refresh", "--help"},
        {"-y,--yes", "Skip prompts and overwrite all engine-managed files that differ", "--dry-run",

@@ -402,6 +402,45 @@ TEST(Export, RefusedRequestsWriteNothing) {
   }
 }
 
+TEST(Export, RefusesAGameWhoseLuaDoesNotCompile) {
+  // `+=` compiles once preprocessed; the editor stub is never loaded, so its
+  // text does not matter.
+  Workspace w("local score = 0\nfunction _update()\n  score += 1\nend\nfunction _draw(\n");
+  w.tmp.write("snake/lib/enemy.lua", "local M = {}\nM.hp = = 3\nreturn M\n");
+  w.tmp.write("snake/lib/ok.lua", "local t = {}\nt.n *= 2\nreturn t\n");
+  w.tmp.write("snake/meta/pomki.lua", "---@meta\nthis is not lua\n");
+  for (const char* target : {"bundle", "linux", "all"}) {
+    auto r = w.exp({"--target", target});
+    EXPECT_EQ(r.status, 1) << target;
+    EXPECT_EQ(r.err,
+              "[pomki] lib/enemy.lua:2: unexpected symbol near '='\n"
+              "[pomki] main.lua:6: <name> or '...' expected near <eof>\n"
+              "[pomki] not exported: 2 Lua file(s) do not compile. Fix them, or pass --allow-errors to export "
+              "anyway.\n")
+        << target;
+    EXPECT_EQ(r.out, "") << target;
+    EXPECT_EQ(sorted_dir(w.project()), (std::vector<std::string>{"lib", "main.lua", "meta"})) << target;
+    EXPECT_TRUE(w.scratch_empty()) << target;
+  }
+
+  auto r = w.exp({"--target", "bundle", "--allow-errors"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "[pomki] lib/enemy.lua:2: unexpected symbol near '='\n"
+            "[pomki] main.lua:6: <name> or '...' expected near <eof>\n"
+            "[pomki] exporting anyway (--allow-errors): 2 Lua file(s) do not compile\n");
+  EXPECT_TRUE(fs::is_regular_file(w.project() / "snake.pomki"));
+}
+
+TEST(Export, ACompileErrorNamesTheScriptByItsOwnName) {
+  Workspace w;
+  w.tmp.write("snake/alone/game.lua", "function _draw() end end\n");
+  auto r = run_pomki({"export", "alone/game.lua", "--target", "bundle"}, w.options());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.err.starts_with("[pomki] game.lua:1: <eof> expected near 'end'\n")) << r.err;
+  EXPECT_FALSE(fs::exists(w.project() / "game.pomki"));
+}
+
 TEST(Export, BundleTargetNamesTheFileAfterTheScript) {
   Workspace w;
   const std::string script = "function _config() return {icon = 1} end";
