@@ -18,6 +18,7 @@
 #include "export/macos_app.hpp"
 #include "export/pe.hpp"
 #include "export/project_config.hpp"
+#include "export/web_shaders.hpp"
 #include "export/zip.hpp"
 #include "platform/exe_path.hpp"
 #include "project/game_id.hpp"
@@ -313,8 +314,11 @@ Status export_from_archive(const bundle::Bundle& bundle, const Names& names, Tar
   return export_from_runtime_dir(bundle, names, target, settings, extracted, output);
 }
 
-Status export_one_target(const bundle::Bundle& bundle, const Names& names, Target target, const Settings& settings,
-                         const fs::path& output) {
+namespace {
+
+// One platform zip from the runtime the settings choose.
+Status export_with_runtime(const bundle::Bundle& bundle, const Names& names, Target target, const Settings& settings,
+                           const fs::path& output) {
   if (settings.template_path) {
     std::error_code ec;
     if (fs::is_directory(*settings.template_path, ec))
@@ -328,6 +332,19 @@ Status export_one_target(const bundle::Bundle& bundle, const Names& names, Targe
   auto dir = templates::ensure_cached(*root, templates::template_base(), version::kText, target, settings.no_cache);
   if (!dir) return dir.error();
   return export_from_runtime_dir(bundle, names, target, settings, *dir, output);
+}
+
+}  // namespace
+
+Status export_one_target(const bundle::Bundle& bundle, const Names& names, Target target, const Settings& settings,
+                         const fs::path& output) {
+  // Checked before any runtime is fetched: the browser only compiles GLSL ES.
+  if (target == Target::Web) {
+    auto web = web_shaders::for_web(bundle);
+    if (!web) return web.error();
+    return export_with_runtime(*web, names, target, settings, output);
+  }
+  return export_with_runtime(bundle, names, target, settings, output);
 }
 
 Status run(const Options& options) {

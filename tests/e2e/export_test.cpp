@@ -343,6 +343,82 @@ function _draw() end
   }
 }
 
+namespace {
+
+// A web template folder with a loader, a module and a page.
+fs::path web_template(const TempDir& tmp) {
+  tmp.write("webtpl/pomki.js", "// loader");
+  tmp.write("webtpl/pomki.wasm", std::string("\0asm\1\0\0\0", 8));
+  tmp.write("webtpl/shell.html", "<canvas></canvas>");
+  return tmp.path() / "webtpl";
+}
+
+}  // namespace
+
+TEST(Export, WebShadersGetAGlslEsVersion) {
+  Workspace w;
+  const std::string tint = read_fixture("shader/tint/shaders/tint.fs");
+  const std::string glow = "#version 330\nout vec4 finalColor;\nvoid main() { finalColor = vec4(1.0); }\n";
+  const std::string glow_es = "#version 100\nprecision mediump float;\nvoid main() { gl_FragColor = vec4(1.0); }\n";
+  w.tmp.write("snake/shaders/tint.fs", tint);
+  w.tmp.write("snake/shaders/glow.fs", glow);
+  w.tmp.write("snake/shaders/glow_es.fs", glow_es);
+  w.tmp.write("snake/shaders/plain.fs", "  #version 100\nvoid main() { gl_FragColor = vec4(0.5); }\n");
+  const std::string tpl = web_template(w.tmp).string();
+
+  auto r = w.exp({"--target", "web", "--template-path", tpl});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("[pomki] shader 'tint': shaders/tint.fs translated to GLSL ES for the web\n"),
+            std::string::npos)
+      << r.out;
+  TempDir x;
+  unzip(w.project() / "snake-web.zip", x.path());
+  auto game = bundle::Bundle::load_from_path(x.path() / "game.pomki");
+  ASSERT_TRUE(game);
+  bundle::Bundle expected = w.project_bundle();
+  const std::string* translated = game->find("shaders/tint_es.fs");
+  ASSERT_NE(translated, nullptr) << "the desktop-only shader gains a GLSL ES source";
+  expected.insert("shaders/tint_es.fs", *translated);
+  EXPECT_EQ(*game, expected) << "hand-written and ES sources are shipped as they are";
+  EXPECT_TRUE(translated->starts_with("#version 100\n")) << *translated;
+  for (const char* kept : {"uniform highp vec3 tint;", "uniform highp sampler2D texture0;", "varying highp vec2 fragTexCoord;",
+                           "texture2D(texture0, fragTexCoord)"})
+    EXPECT_NE(translated->find(kept), std::string::npos) << kept << " in\n" << *translated;
+  // What a GLSL ES 1.00 compiler makes of it.
+  const fs::path es = x.write("tint_es.frag", *translated);
+  auto checked = run_process({"/usr/bin/glslangValidator", es.string()});
+  EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+
+  // Desktop targets ship the project's shaders as they are.
+  auto bundle_only = w.exp({"--target", "bundle"});
+  ASSERT_EQ(bundle_only.status, 0) << bundle_only.err;
+  EXPECT_EQ(*bundle::Bundle::load_from_path(w.project() / "snake.pomki"), w.project_bundle());
+}
+
+TEST(Export, WebRefusesAShaderThatCannotBeTranslated) {
+  Workspace w;
+  w.tmp.write("snake/shaders/bad.fs",
+              "#version 330\nin vec2 fragTexCoord;\nout vec4 finalColor;\nvoid main() { finalColor = vec4(undefinedThing, 1.0); }\n");
+  const std::string tpl = web_template(w.tmp).string();
+  const std::string advice =
+      ". The web build compiles only GLSL ES: add a GLSL ES version beside the shader as shaders/<name>_es.fs, or fix "
+      "what stops the translation.\n";
+  auto r = w.exp({"--target", "web", "--template-path", tpl});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "[pomki] shader 'bad': ERROR: shaders/bad.fs:4: 'undefinedThing' : undeclared identifier" + advice);
+  EXPECT_FALSE(fs::exists(w.project() / "snake-web.zip"));
+
+  // Without the tool chain a desktop-only shader cannot go to the web either.
+  w.tmp.write("snake/shaders/bad.fs", read_fixture("shader/tint/shaders/tint.fs"));
+  ProcessOptions o = w.options();
+  o.env["PATH"] = (w.tmp.path() / "no-tools").string();
+  auto bare = run_pomki({"export", "--target", "web", "--template-path", tpl}, o);
+  EXPECT_EQ(bare.status, 1);
+  EXPECT_EQ(bare.err, "[pomki] shader 'bad': glslangValidator is not installed (Debian package glslang-tools)" + advice);
+  EXPECT_FALSE(fs::exists(w.project() / "snake-web.zip"));
+  EXPECT_TRUE(w.scratch_empty());
+}
+
 TEST(Export, TemplateAddressWithAQueryIsDownloadedAndVerified) {
   Workspace w;
   TempDir made;
