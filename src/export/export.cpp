@@ -13,6 +13,7 @@
 #include "base/temp_dir.hpp"
 #include "base/utf8.hpp"
 #include "base/version.hpp"
+#include "export/elf.hpp"
 #include "export/icon.hpp"
 #include "export/lua_check.hpp"
 #include "export/macos_app.hpp"
@@ -87,6 +88,36 @@ Result<fs::path> current_exe() {
   fs::path file = fs::canonical(*exe, ec);
   if (ec) return Error::message("locating current exe: " + ec.message());
   return file;
+}
+
+// A fused Linux game without the debug information its runtime carried (a
+// build from source carries tens of megabytes); the game after it stays.
+Status strip_debug_info(const fs::path& exe) {
+  std::error_code ec;
+  auto file = disk::read_whole(exe, ec);
+  if (!file) return Error::message(fmt::format("reading {}: {}", exe.string(), ec.message()));
+  const size_t runtime = bundle::fused_runtime_size(*file);
+  const std::string_view image = std::string_view(*file).substr(0, runtime);
+  if (!elf::is_elf(image)) return {};  // nothing an ELF tool chain put there
+  auto info = elf::inspect(image, exe.string());
+  if (!info) return info.error();
+  if (!info->debug) return {};
+  auto stripped = elf::strip(image, exe.string());
+  if (!stripped) return stripped.error();
+  stripped->append(std::string_view(*file).substr(runtime));
+  if (auto err = files::write_whole(exe, *stripped, files::WriteMode::Replace))
+    return files::path_error("writing", exe, err);
+  return {};
+}
+
+// The shared libraries beyond every desktop's base set that the running
+// executable needs (none for a release runtime).
+std::vector<std::string> host_extra_libraries(const fs::path& exe) {
+  std::error_code ec;
+  auto image = disk::read_whole(exe, ec);
+  if (!image) return {};
+  auto info = elf::inspect(*image, exe.string());
+  return info ? elf::beyond_base(info->needed) : std::vector<std::string>{};
 }
 
 Status host_fuse(const bundle::Bundle& bundle, const Names& names, Target target, const Settings& settings,
@@ -280,6 +311,8 @@ Status fuse_exe(const bundle::Bundle& bundle, const fs::path& runtime, const fs:
     return Error::message(fmt::format("fusing bundle onto {}: {}", runtime.string(), s.error().display()));
   if (target == Target::Windows)
     if (Status s = pe::patch_windows_subsystem_to_gui(output); !s) return s;
+  if (target == Target::Linux)
+    if (Status s = strip_debug_info(output); !s) return s;
   msg::info("fused {} ({} file(s), {} bytes bundled)", output.string(), bundle.size(), bundle.total_bytes());
   return {};
 }
@@ -326,12 +359,24 @@ Status export_with_runtime(const bundle::Bundle& bundle, const Names& names, Tar
     return export_from_archive(bundle, names, target, settings, *settings.template_path, output);
   }
   if (settings.template_url) return from_url(bundle, names, target, settings, *settings.template_url, output);
-  if (host_target() == target) return host_fuse(bundle, names, target, settings, output);
+  // A pomki built from source needs libraries a player's machine may lack:
+  // the Linux game then comes from the Linux runtime template, and from this
+  // executable only when no template can be had.
+  std::vector<std::string> extra;
+  if (host_target() == target && target == Target::Linux)
+    if (auto exe = current_exe()) extra = host_extra_libraries(*exe);
+  if (host_target() == target && extra.empty()) return host_fuse(bundle, names, target, settings, output);
   auto root = templates::cache_dir();
-  if (!root) return root.error();
-  auto dir = templates::ensure_cached(*root, templates::template_base(), version::kText, target, settings.no_cache);
-  if (!dir) return dir.error();
-  return export_from_runtime_dir(bundle, names, target, settings, *dir, output);
+  auto dir = root ? templates::ensure_cached(*root, templates::template_base(), version::kText, target, settings.no_cache)
+                  : Result<fs::path>(root.error());
+  if (dir) return export_from_runtime_dir(bundle, names, target, settings, *dir, output);
+  if (extra.empty()) return dir.error();
+  std::string list;
+  for (const std::string& lib : extra) list += (list.empty() ? "" : " ") + lib;
+  msg::warn("no linux runtime template ({}); the linux game is fused onto this pomki, a build that needs these "
+            "libraries on the player's machine: {}",
+            dir.error().display(), list);
+  return host_fuse(bundle, names, target, settings, output);
 }
 
 }  // namespace

@@ -25,16 +25,6 @@ std::uint32_t read_u32le(std::string_view bytes, std::size_t at) {
 
 }  // namespace
 
-std::size_t runtime_size(std::string_view file) {
-  if (file.size() < bundle::TRAILER_SIZE) return file.size();
-  const std::string_view trailer = file.substr(file.size() - bundle::TRAILER_SIZE);
-  if (trailer.substr(8) != bundle::TRAILER_MAGIC) return file.size();
-  std::uint64_t len = 0;
-  for (int i = 7; i >= 0; --i) len = len << 8 | static_cast<unsigned char>(trailer[i]);
-  if (len >= file.size() - bundle::TRAILER_SIZE) return file.size();
-  return file.size() - bundle::TRAILER_SIZE - static_cast<std::size_t>(len);
-}
-
 Status set_gui_subsystem(std::string& image, std::string_view name, std::size_t runtime_size) {
   // The headers are checked against the runtime alone: a fused game's bytes
   // must never pass for header bytes, nor be written.
@@ -58,7 +48,7 @@ Status patch_windows_subsystem_to_gui(const std::filesystem::path& path) {
   std::error_code ec;
   auto image = disk::read_whole(path, ec);
   if (!image) return Error::message(fmt::format("reading {} for PE patch: {}", name, ec.message()));
-  if (Status s = set_gui_subsystem(*image, name, runtime_size(*image)); !s) return s;
+  if (Status s = set_gui_subsystem(*image, name, bundle::fused_runtime_size(*image)); !s) return s;
 
   // In place: the file keeps its permission bits.
   if (auto err = files::write_whole(path, *image, files::WriteMode::Replace))

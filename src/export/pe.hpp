@@ -17,10 +17,6 @@ inline constexpr std::uint16_t kSubsystemGui = 2;
 // field's offset 68 in the optional header (the same for PE32 and PE32+).
 inline constexpr std::size_t kSubsystemOffset = 92;
 
-// The length of the runtime part of a fused executable's bytes (all of them
-// when they end in no valid trailer).
-std::size_t runtime_size(std::string_view file);
-
 // Sets the Subsystem field in the first `runtime_size` bytes of an
 // executable; `name` is how messages name the file. Nothing changes when a
 // check fails.

@@ -318,6 +318,15 @@ std::optional<Bundle> Bundle::load_from_current_exe() {
   return load_fused(*exe);
 }
 
+size_t fused_runtime_size(std::string_view file) {
+  if (file.size() < TRAILER_SIZE) return file.size();
+  const std::string_view trailer = file.substr(file.size() - TRAILER_SIZE);
+  if (trailer.substr(8) != TRAILER_MAGIC) return file.size();
+  const uint64_t len = get_le(trailer.substr(0, 8));
+  if (len >= file.size() - TRAILER_SIZE) return file.size();
+  return file.size() - TRAILER_SIZE - static_cast<size_t>(len);
+}
+
 std::optional<Bundle> Bundle::load_fused(const fs::path& exe) {
   std::error_code ec;
   files::Fd fd = files::Fd::open(exe, O_RDONLY, 0, ec);

@@ -74,4 +74,8 @@ inline constexpr uint32_t VERSION = 1;
 inline constexpr size_t HEADER_SIZE = 16;
 inline constexpr size_t TRAILER_SIZE = 16;
 
+// The length of the runtime part of a fused executable's bytes: all of them
+// when they end in no valid trailer.
+size_t fused_runtime_size(std::string_view file);
+
 }  // namespace bundle

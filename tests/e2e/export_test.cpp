@@ -125,6 +125,13 @@ bundle::Bundle fused_game(const fs::path& exe, const std::string& runtime_prefix
   return found ? *found : bundle::Bundle{};
 }
 
+// The section names readelf lists for an executable, one a line.
+std::string section_names(const fs::path& exe) {
+  auto r = run_process({"/usr/bin/readelf", "-W", "-S", exe.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  return r.out;
+}
+
 }  // namespace
 
 TEST(Export, AllWithoutNetworkWritesTheHostZipAndTheBundle) {
@@ -139,6 +146,16 @@ TEST(Export, AllWithoutNetworkWritesTheHostZipAndTheBundle) {
     EXPECT_NE(r.err.find("[pomki] skipping " + skipped), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("If this version isn't published, pass --template-path or --template-url.\n"),
             std::string::npos);
+  // This pomki, built from source, needs more than a player's machine has:
+  // the Linux template was asked for first, and without it the warning says so.
+  EXPECT_NE(r.err.find("[pomki] no linux runtime template (downloading " + base + "linux-x86_64.tar.gz: "),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("the linux game is fused onto this pomki, a build that needs these libraries on the player's "
+                       "machine: "),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("libstdc++.so.6"), std::string::npos) << r.err;
   EXPECT_NE(r.out.find("[pomki] wrote export/snake-linux.zip (target: linux, host fuse, 1 game file(s), "),
             std::string::npos)
       << r.out;
@@ -161,7 +178,13 @@ TEST(Export, AllWithoutNetworkWritesTheHostZipAndTheBundle) {
   EXPECT_EQ(mode_of(exe), 0755u);
   EXPECT_GE(mtime_of(exe) + 2, start);
   EXPECT_LE(mtime_of(exe), std::time(nullptr) + 2);
-  EXPECT_EQ(fused_game(exe, read_file(POMKI_EXE)), w.project_bundle());
+  // This pomki without its debug information, the game after it.
+  auto fused = bundle::Bundle::load_fused(exe);
+  ASSERT_TRUE(fused.has_value());
+  EXPECT_EQ(*fused, w.project_bundle());
+  EXPECT_EQ(section_names(exe).find(".debug"), std::string::npos) << section_names(exe);
+  EXPECT_NE(section_names(POMKI_EXE).find(".debug_info"), std::string::npos) << "the test build carries debug info";
+  EXPECT_LT(fs::file_size(exe), fs::file_size(POMKI_EXE));
   auto played = run_process({exe.string()}, game_options(player));
   EXPECT_EQ(played.status, 0) << played.err;
   EXPECT_EQ(read_file(player.path() / "out.txt"), MARKER);
@@ -197,6 +220,20 @@ std::string plist_pairs(const fs::path& plist) {
 }
 
 }  // namespace
+
+TEST(Export, LinuxGameOfASourceBuildComesFromTheLinuxTemplate) {
+  Workspace w;
+  // A cached Linux runtime template of this version.
+  const std::string runtime = "#!/bin/sh\necho the linux release runtime\n";
+  w.tmp.write("cache/pomki/templates/0.6.1/linux/dist/pomki", runtime);
+  auto r = w.exp({"--target", "linux"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("[pomki] wrote snake-linux.zip (target: linux, 1 game file(s), "), std::string::npos) << r.out;
+  TempDir x;
+  unzip(w.project() / "snake-linux.zip", x.path());
+  EXPECT_EQ(fused_game(x.path() / "snake", runtime), w.project_bundle());
+}
 
 TEST(Export, MacosApplicationFromATemplateArchive) {
   Workspace w(R"(function _config() return {name = "Tom & Jerry's <Game>", game_id = "com.example.tom", icon = 2} end
@@ -451,6 +488,8 @@ TEST(Export, TemplateAddressWithAQueryIsDownloadedAndVerified) {
 TEST(Export, RefusedRequestsWriteNothing) {
   Workspace w;
   w.tmp.write("snake/blocker", "a file where a folder would go");
+  // The Linux runtime this source build of pomki exports with.
+  w.tmp.write("cache/pomki/templates/0.6.1/linux/pomki", "#!/bin/sh\n");
   struct Case {
     std::vector<std::string> args;
     std::string err;

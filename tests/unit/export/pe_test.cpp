@@ -141,17 +141,17 @@ TEST(PePatch, AShortRuntimeIsRefusedWhateverTheGameAfterIt) {
   }
 }
 
-TEST(PePatch, RuntimeSizeWithoutATrailerIsTheWholeFile) {
-  EXPECT_EQ(pe::runtime_size(""), 0u);
-  EXPECT_EQ(pe::runtime_size(tiny_pe()), tiny_pe().size());
+TEST(FusedRuntimeSize, WithoutATrailerIsTheWholeFile) {
+  EXPECT_EQ(bundle::fused_runtime_size(""), 0u);
+  EXPECT_EQ(bundle::fused_runtime_size(tiny_pe()), tiny_pe().size());
   // A trailer claiming more bytes than precede it is no trailer.
   std::string lying = "MZ" + std::string(8, '\xff') + "POMKIEXE";
-  EXPECT_EQ(pe::runtime_size(lying), lying.size());
+  EXPECT_EQ(bundle::fused_runtime_size(lying), lying.size());
   bundle::Bundle game;
   game.insert("main.lua", "x");
   TempDir dir;
   ASSERT_TRUE(game.fuse(dir.write("r.exe", "MZ"), dir.path() / "g.exe"));
-  EXPECT_EQ(pe::runtime_size(read_file(dir.path() / "g.exe")), 2u);
+  EXPECT_EQ(bundle::fused_runtime_size(read_file(dir.path() / "g.exe")), 2u);
 }
 
 TEST(PePatch, FileErrorsNameTheFile) {
