@@ -21,13 +21,14 @@ assets::State game_state(const char* script) {
 void DrawScope(benchmark::State& state) {
   assets::State L = game_state("function _draw(dt) gfx.f1(1, 2, 3) end");
   const char* names[13] = {"f1", "f2", "f3", "f4", "f5", "f6", "f7", "f8", "f9", "f10", "f11", "f12", "f13"};
+  const lua::Ref draw = lua::global_function(L.get(), "_draw");  // looked up once, as after a load
   int calls = 0;
   for (auto _ : state) {
     api::Scope scope(L.get());
     for (const char* n : names) {
       (void)scope.bind("gfx", n, {"number", "number", "number"}, [&calls](float, float, std::int32_t) { ++calls; });
     }
-    benchmark::DoNotOptimize(scope.call_global("_draw", 0.016));
+    benchmark::DoNotOptimize(scope.call(draw, 0.016));
   }
   benchmark::DoNotOptimize(calls);
 }

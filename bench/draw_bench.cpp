@@ -239,7 +239,7 @@ int main() {
         auto run_lua = [&](const char* fn, bool bind) {
           api::Scope scope(L);
           if (bind) (void)gfx::bind_draw_functions(scope, ctx);
-          if (auto s = scope.call_global(fn, 1.0 / 60); !s) std::fprintf(stderr, "%s\n", s.error().display().c_str());
+          if (auto s = scope.call(lua::global_function(L, fn), 1.0 / 60); !s) std::fprintf(stderr, "%s\n", s.error().display().c_str());
         };
         // The paths take turns; each keeps its best round, the one least
         // disturbed by whatever else the machine runs.
@@ -264,6 +264,7 @@ int main() {
 
   // The fixed cost of a draw scope: binding its functions and calling an empty _draw.
   if (auto s = lua::load(L, "function _draw() end", "=bench"); !s || !lua::pcall(L, 0, 0)) return 1;
+  const lua::Ref draw = lua::global_function(L, "_draw");
   double scope_cost = 1e9;
   for (int round = 0; round < ROUNDS; ++round) {
     const int reps = 5000;
@@ -271,7 +272,7 @@ int main() {
     for (int i = 0; i < reps; ++i) {
       api::Scope scope(L);
       (void)gfx::bind_draw_functions(scope, ctx);
-      (void)scope.call_global("_draw", 1.0 / 60);
+      (void)scope.call(draw, 1.0 / 60);
     }
     scope_cost = std::min(scope_cost, (thread_cpu_seconds() - start) / reps);
   }

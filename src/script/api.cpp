@@ -142,17 +142,6 @@ Status Scope::call(const lua::Ref& fn, double dt) {
   return lua::pcall(L, 1, 0);
 }
 
-Status Scope::call_global(const char* name, double dt) {
-  if (failure_) return *failure_;
-  lua_State* L = state();
-  if (lua::raw_get_global(L, name) != LUA_TFUNCTION) {
-    lua_pop(L, 1);
-    return {};
-  }
-  lua_pushnumber(L, dt);
-  return lua::pcall(L, 1, 0);
-}
-
 const std::string& outside_text(std::string_view qualified_name, Where where) {
   // Few names, all made on the main thread; node-based, so references stay valid.
   static std::map<std::pair<std::string, Where>, std::string> texts;

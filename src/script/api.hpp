@@ -191,8 +191,6 @@ class Scope {
   // Calls fn (a function reference) with dt. Returns the first failed bind
   // instead, without calling; otherwise the callback's outcome.
   Status call(const lua::Ref& fn, double dt);
-  // The same for the global function `name` (absent or not a function: success, nothing called).
-  Status call_global(const char* name, double dt);
 
   lua_State* state() const { return inner_.state(); }
 

@@ -385,6 +385,12 @@ void Ref::push() const {
   else lua_pushnil(L_);
 }
 
+Ref global_function(lua_State* L, const char* name) {
+  if (raw_get_global(L, name) == LUA_TFUNCTION) return Ref::pop(L);
+  lua_pop(L, 1);
+  return {};
+}
+
 void Ref::reset() {
   if (L_ && ref_ != LUA_NOREF && ref_ != LUA_REFNIL) luaL_unref(L_, LUA_REGISTRYINDEX, ref_);
   L_ = nullptr;

@@ -298,6 +298,9 @@ class Ref {
   int ref_ = LUA_NOREF;
 };
 
+// A reference to the global function `name`, or an empty one when it is no function.
+Ref global_function(lua_State* L, const char* name);
+
 // ---------------------------------------------------------------------------
 // Lua functions from C++ callables.
 

@@ -104,18 +104,11 @@ void open_audio(Session& s) {
   s.music->set_volume(s.settings.music_volume);
 }
 
-// A reference to the global function `name`, or an empty one when it is no function.
-lua::Ref global_function(lua_State* L, const char* name) {
-  if (lua::raw_get_global(L, name) == LUA_TFUNCTION) return lua::Ref::pop(L);
-  lua_pop(L, 1);
-  return {};
-}
-
 }  // namespace
 
 void look_up_callbacks(Session& s) {
-  s.update_fn = global_function(s.L(), "_update");
-  s.draw_fn = global_function(s.L(), "_draw");
+  s.update_fn = lua::global_function(s.L(), "_update");
+  s.draw_fn = lua::global_function(s.L(), "_draw");
 }
 
 Result<std::unique_ptr<Session>> start(vfs::VfsHandle vfs, bool dev) {

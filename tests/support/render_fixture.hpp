@@ -121,7 +121,8 @@ class GfxLua : public GfxRender {
     {
       api::Scope scope(L_);
       (void)gfx::bind_draw_functions(scope, ctx);
-      out = scope.call_global("_draw", 1.0 / 60);
+      // As the session does: a game without _draw draws nothing.
+      if (const lua::Ref draw = lua::global_function(L_, "_draw"); draw.valid()) out = scope.call(draw, 1.0 / 60);
     }
     view::finish(view);
     EndTextureMode();

@@ -478,7 +478,7 @@ TEST_F(SoundLua, SfxPlayExistsOnlyInsideItsScope) {
   {
     api::Scope scope(L);
     ASSERT_TRUE(sfx::bind_play(scope, *sfx).ok());
-    auto outcome = scope.call_global("_update", 1.0 / 60);
+    auto outcome = scope.call(lua::global_function(L, "_update"), 1.0 / 60);
     ASSERT_TRUE(outcome.ok()) << outcome.error().display();
   }
   EXPECT_TRUE(IsSoundPlaying(*sfx->find("jump")));
@@ -491,7 +491,7 @@ TEST_F(SoundLua, SfxPlayExistsOnlyInsideItsScope) {
   auto bad = run("function _draw() sfx.play(1) end");
   api::Scope scope(L);
   ASSERT_TRUE(sfx::bind_play(scope, *sfx).ok());
-  auto outcome = scope.call_global("_draw", 0.0);
+  auto outcome = scope.call(lua::global_function(L, "_draw"), 0.0);
   ASSERT_FALSE(outcome.ok());
   EXPECT_NE(outcome.error().display().find("bad argument #1 to 'sfx.play' (string expected, got number)"),
             std::string::npos)

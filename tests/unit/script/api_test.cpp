@@ -163,10 +163,9 @@ TEST_F(LuaTest, ScopesBindFreshFunctionsAndInvalidateThem) {
   {
     api::Scope update(L);
     ASSERT_TRUE(update.bind("sfx", "play", {"string"}, [](std::string) {}));
-    Status s = update.call_global("_update", 0.1);
+    Status s = update.call(lua::global_function(L, "_update"), 0.1);
     ASSERT_FALSE(s);
     EXPECT_THAT(s.error().display(), StartsWith(dead));
-    EXPECT_TRUE(update.call_global("_missing", 0.1));
   }
   EXPECT_EQ(frames, 2);
 }
@@ -176,7 +175,7 @@ TEST_F(LuaTest, ScopeFollowsTheGlobalTable) {
   {
     api::Scope scope(L);
     ASSERT_TRUE(scope.bind("gfx", "pixel", {"number"}, [](double) {}));
-    ASSERT_TRUE(scope.call_global("_draw", 0));
+    ASSERT_TRUE(scope.call(lua::global_function(L, "_draw"), 0));
   }
   ok("assert(called and type(gfx.pixel) == 'function' and old.pixel == nil)");
   ok("called = false; gfx = 3");
@@ -184,7 +183,7 @@ TEST_F(LuaTest, ScopeFollowsTheGlobalTable) {
   Status bound = scope.bind("gfx", "pixel", {"number"}, [](double) {});
   ASSERT_FALSE(bound);
   EXPECT_EQ(bound.error().display(), "error converting Lua number to table");
-  Status s = scope.call_global("_draw", 0);
+  Status s = scope.call(lua::global_function(L, "_draw"), 0);
   ASSERT_FALSE(s);
   EXPECT_EQ(s.error().display(), "error converting Lua number to table");
   ok("assert(called == false)");
