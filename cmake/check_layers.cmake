@@ -15,7 +15,7 @@ set(POMKI_LAYERS
   "platform"
   "script"
   "project"
-  "gfx audio"
+  "gfx audio debugger"
   "input capture"
   "game"
   "pause export"

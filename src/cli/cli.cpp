@@ -43,6 +43,8 @@ struct Parser {
   ExportCmd export_cmd;
   RefreshCmd refresh;
   std::string target_text = "all";
+  std::string debug_text;
+  CLI::Option* debug_opt = nullptr;
 
   CLI::App* run_app = nullptr;
   CLI::App* dev_app = nullptr;
@@ -67,6 +69,13 @@ struct Parser {
     dev_app = app.add_subcommand(
         "dev", "Run a game with live-reload on save. F5 resets state. Defaults to the current directory");
     dev_app->add_option("PATH", path, kRunPathHelp);
+    debug_opt = dev_app
+                    ->add_option("--debug", debug_text,
+                                 "Listen for a debugger (Debug Adapter Protocol) on 127.0.0.1, port 4711 unless "
+                                 "given (--debug=PORT)")
+                    ->expected(0, 1)
+                    ->option_text("[=PORT]")
+                    ->check(CLI::Range(0, 65535) | CLI::IsMember({""}));
     init_app = app.add_subcommand("init",
                                   "Bootstrap a new project (main.lua, .luarc.json, .gitignore, LSP stubs, "
                                   "embedded docs). Defaults to the current directory");
@@ -137,7 +146,11 @@ struct Parser {
 
   Command command() const {
     if (run_app->parsed()) return RunCmd{path, false};
-    if (dev_app->parsed()) return RunCmd{path, true};
+    if (dev_app->parsed()) {
+      RunCmd r{path, true, std::nullopt};
+      if (debug_opt->count() > 0) r.debug_port = debug_text.empty() ? 4711 : std::stoi(debug_text);
+      return r;
+    }
     if (init_app->parsed()) return InitCmd{path};
     if (tools_app->parsed()) return ToolsCmd{path};
     if (templates_app->parsed()) return TemplatesCmd{templates_clear->parsed()};

@@ -14,7 +14,11 @@ namespace cli {
 inline constexpr const char* kName = "pomki";
 inline constexpr const char* kAbout = "Rapid 2D game prototyping with Lua";
 
-struct RunCmd { std::string path; bool dev = false; };
+struct RunCmd {
+  std::string path;
+  bool dev = false;
+  std::optional<int> debug_port;  // dev --debug[=PORT]
+};
 struct InitCmd { std::string path; };
 struct ToolsCmd { std::string path; };
 struct TemplatesCmd { bool clear = false; };  // list otherwise
@@ -31,7 +35,8 @@ std::variant<Command, int> parse(int argc, const char* const* argv);
 // Runs one parsed command.
 Status dispatch(const Command& command);
 
-// Plays a .pomki file or resolves a project path and plays it; blocks while the game runs.
-Status start_session(const std::string& path, bool dev);
+// Plays a .pomki file or resolves a project path and plays it; blocks while
+// the game runs. A debug port (dev only) starts the debugger on 127.0.0.1.
+Status start_session(const std::string& path, bool dev, std::optional<int> debug_port = std::nullopt);
 
 }  // namespace cli

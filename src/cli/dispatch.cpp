@@ -45,7 +45,7 @@ Status run_templates(const TemplatesCmd& command) {
 
 }  // namespace
 
-Status start_session(const std::string& path, bool dev) {
+Status start_session(const std::string& path, bool dev, std::optional<int> debug_port) {
   auto ext = extension_of(path);
   if (ext && utf8::ascii_lower(*ext) == "pomki") {
     if (dev) return Error::message("live-reload (`pomki dev`) only works on source projects, not .pomki bundles");
@@ -55,12 +55,12 @@ Status start_session(const std::string& path, bool dev) {
   }
   auto script = script_path::resolve(path);
   if (!script) return script.error();
-  return session::run(vfs::FsBacked::from_script_path(*script), dev);
+  return session::run(vfs::FsBacked::from_script_path(*script), dev, debug_port);
 }
 
 Status dispatch(const Command& command) {
   struct Visitor {
-    Status operator()(const RunCmd& c) const { return start_session(c.path, c.dev); }
+    Status operator()(const RunCmd& c) const { return start_session(c.path, c.dev, c.debug_port); }
 #if POMKI_NATIVE_TOOLS
     Status operator()(const InitCmd& c) const { return init::run(c.path); }
     Status operator()(const ToolsCmd& c) const { return tools::run(c.path); }

@@ -57,8 +57,14 @@ std::string rtrim(std::string s) {
   return s;
 }
 
+ErrorObserver& error_observer() {
+  static ErrorObserver observer;
+  return observer;
+}
+
 // Message handler of lua::pcall: adds the traceback to every error.
 int traceback_handler(lua_State* L) {
+  if (error_observer() && !(as_engine_error(L, 1) && as_engine_error(L, 1)->traceback)) error_observer()(L);
   if (EngineError* e = as_engine_error(L, 1)) {
     if (e->traceback) return 1;  // already carries one (a nested protected call)
     luaL_traceback(L, L, nullptr, 1);
@@ -251,6 +257,8 @@ std::string bad_argument_text(int pos, std::string_view fname, std::string_view 
   if (fname.empty()) return fmt::format("bad argument #{}: {}", pos, cause);
   return fmt::format("bad argument #{} to `{}`: {}", pos, fname, cause);
 }
+
+void set_error_observer(ErrorObserver observer) { error_observer() = std::move(observer); }
 
 std::string error_text(lua_State* L, int status, int idx) {
   idx = lua_absindex(L, idx);

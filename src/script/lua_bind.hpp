@@ -92,6 +92,12 @@ Status protect(lua_State* L, int nargs, const std::function<int(lua_State*)>& bo
 // The display text of a failed lua_pcall's status and error value (not popped).
 std::string error_text(lua_State* L, int status, int idx);
 
+// Called by lua::pcall's message handler where a script error happens, with
+// the stack of the failing code still there and the error value at index 1;
+// the debugger stops there. One for the process; empty by default.
+using ErrorObserver = std::function<void(lua_State* L)>;
+void set_error_observer(ErrorObserver observer);
+
 // ---------------------------------------------------------------------------
 // Conversions Lua -> C++.  lua::get<T>(L, idx) gives the value or the
 // conversion error ("error converting Lua string to i32", ...).

@@ -147,7 +147,7 @@ void frame(Session& s) {
   s.probe.poll();
   reload::check_files(s);
   answer_hotkeys(s);
-  const double dt = GetFrameTime();
+  const double dt = std::exchange(s.hold_time, false) ? 1.0 / 60.0 : GetFrameTime();
   update_pause(s, dt);
   if (s.quit) return;
   const int fps = GetFPS();

@@ -2,9 +2,14 @@
 
 #include <raylib.h>
 
+#include <cstdio>
 #include <memory>
 
+#include "base/msg.hpp"
 #include "session/state.hpp"
+#if POMKI_NATIVE_TOOLS
+#include "debugger/debugger.hpp"
+#endif
 
 namespace session {
 
@@ -12,11 +17,37 @@ Status run_bundle(bundle::Bundle bundle) {
   return run(std::make_shared<vfs::BundleBacked>(std::make_shared<const bundle::Bundle>(std::move(bundle))), false);
 }
 
-Status run(vfs::VfsHandle vfs, bool dev) {
+Status run(vfs::VfsHandle vfs, bool dev, std::optional<int> debug_port) {
+#if !POMKI_NATIVE_TOOLS
+  if (debug_port) return Error::message("`pomki dev --debug` is not available in this build");
+#endif
+  std::filesystem::path root;
+  if (const auto* files = dynamic_cast<const vfs::FsBacked*>(vfs.get())) root = files->root();
   auto started = start(std::move(vfs), dev);
   if (!started) return started.error();
   Session& s = **started;
-  while (!WindowShouldClose() && !s.quit) frame(s);
+#if POMKI_NATIVE_TOOLS
+  std::unique_ptr<debugger::Debugger> dbg;
+  if (debug_port) {
+    debugger::Host host;
+    host.root = root;
+    // Stopped, the window keeps its last frame and answers its close button.
+    host.keep_alive = [] { PollInputEvents(); };
+    host.closing = [&s] { return s.quit || WindowShouldClose(); };
+    host.resumed = [&s] { s.hold_time = true; };
+    auto started_dbg = debugger::Debugger::start(s.L(), static_cast<std::uint16_t>(*debug_port), std::move(host));
+    if (!started_dbg) return started_dbg.error();
+    dbg = std::move(*started_dbg);
+    msg::info("debugger listening on 127.0.0.1:{}", dbg->port());
+    std::fflush(stdout);  // an editor waits for this line to attach
+  }
+#endif
+  while (!WindowShouldClose() && !s.quit) {
+#if POMKI_NATIVE_TOOLS
+    if (dbg) dbg->poll();
+#endif
+    frame(s);
+  }
   return {};
 }
 

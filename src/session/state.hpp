@@ -81,6 +81,7 @@ struct Session {
   bool show_fps = false;
   profiler::Profiler profiler;  // fed while shown (F3 in dev)
   bool show_profiler = false;
+  bool hold_time = false;  // the next frame's dt is one frame, not the time a debugger stop took
   bool quit = false;
   bool screenshot_pending = false;  // asked for by the pause menu; taken after the next _draw
   double elapsed = 0;
