@@ -92,8 +92,8 @@ Size measure(std::string_view text, float size, float spacing) {
   return Size{widest * (size / static_cast<float>(BASE_SIZE)) + static_cast<float>(most - 1) * spacing, height};
 }
 
-TextSize measure_text(std::string_view text) {
-  const Size s = measure(text, static_cast<float>(BASE_SIZE), 0);
+TextSize measure_text(std::string_view text, int scale) {
+  const Size s = measure(text, static_cast<float>(BASE_SIZE * scale), 0);
   return TextSize{static_cast<int>(s.w), static_cast<int>(s.h)};
 }
 

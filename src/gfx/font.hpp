@@ -51,9 +51,9 @@ struct TextSize {
   int h = 0;
 };
 
-// What pomki.measure_text returns: size 12, spacing 0, truncated to integers,
+// What pomki.measure_text returns: size 12 (times scale, as gfx.text draws it), spacing 0, truncated to integers,
 // measured up to the first NUL.
-TextSize measure_text(std::string_view text);
+TextSize measure_text(std::string_view text, int scale = 1);
 
 // Builds the raylib font from the embedded atlas; needs an open window. A broken
 // atlas is a fault of the build: it prints an internal error and ends the program.

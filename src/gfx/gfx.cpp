@@ -17,10 +17,12 @@ void clear(const Context& ctx, std::int32_t color) {
   if (ctx.clear_color) *ctx.clear_color = color;
 }
 
-void text(const Context& ctx, const std::string& s, float x, float y, std::int32_t color) {
+void text(const Context& ctx, const std::string& s, float x, float y, std::int32_t color, std::int32_t scale) {
   if (!ctx.font) return;
-  // raylib reads a C string, so a NUL ends the text there.
-  DrawTextEx(*ctx.font, s.c_str(), Vector2{round_pos(x), round_pos(y)}, TEXT_SIZE, 0, palette::color(color));
+  // raylib reads a C string, so a NUL ends the text there. A whole multiple
+  // of the font's size draws every glyph pixel as a scale-by-scale block.
+  DrawTextEx(*ctx.font, s.c_str(), Vector2{round_pos(x), round_pos(y)}, TEXT_SIZE * static_cast<float>(scale), 0,
+             palette::color(color));
 }
 
 void rect(float x, float y, float w, float h, std::int32_t color) {
@@ -78,6 +80,17 @@ void spr_ex(const Context& ctx, const sprites::Grid& grid, std::int32_t index, f
   if (!src) return;
   quads::texture(*ctx.sheet, sprites::mirrored(*src, flip_x, flip_y),
                  Rectangle{round_pos(x), round_pos(y), src->width, src->height}, WHITE);
+}
+
+void spr_rot(const Context& ctx, const sprites::Grid& grid, std::int32_t index, float x, float y, float turns,
+             float scale, float ox, float oy) {
+  if (!ctx.sheet) return;
+  const auto src = sprites::tile(grid, index);
+  if (!src) return;
+  // raylib turns the quad about the origin clockwise by degrees; the sheet's
+  // point filtering keeps the texels whole.
+  DrawTexturePro(*ctx.sheet, *src, Rectangle{round_pos(x), round_pos(y), src->width * scale, src->height * scale},
+                 Vector2{ox * scale, oy * scale}, turns * 360.0f, WHITE);
 }
 
 void sspr(const Context& ctx, float sx, float sy, float sw, float sh, float dx, float dy) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "gfx/quads.hpp"
+#include "gfx/recolour.hpp"
 #include "gfx/sprites.hpp"
 #include "gfx/view.hpp"
 
@@ -22,14 +23,16 @@ struct Context {
   std::int32_t sprite_size = 16;       // from the configuration
   std::int32_t* clear_color = nullptr; // the session's slot, written by clear()
   view::View* view = nullptr;          // the frame's camera and clip; none: gfx.camera and gfx.clip do nothing
+  recolour::Swap* swap = nullptr;      // the frame's palette swap; none: gfx.pal and gfx.transparent do nothing
+  recolour::Variants* variants = nullptr;  // the session's repainted sheets; none: sprites are never repainted
 };
 
 inline constexpr float TEXT_SIZE = 12;
 
 // Fills the whole target and remembers the index, unchecked.
 void clear(const Context& ctx, std::int32_t color);
-// Built-in font at size 12, spacing 0; drawn up to the first NUL.
-void text(const Context& ctx, const std::string& s, float x, float y, std::int32_t color);
+// Built-in font at size 12 times `scale`, spacing 0; drawn up to the first NUL.
+void text(const Context& ctx, const std::string& s, float x, float y, std::int32_t color, std::int32_t scale = 1);
 void rect(float x, float y, float w, float h, std::int32_t color);
 // With raylib's shapes texture looked up beforehand (quads::shapes), as the draw scope does.
 void rect_fill(const quads::Shapes& shapes, float x, float y, float w, float h, std::int32_t color);
@@ -44,6 +47,11 @@ void pixel(float x, float y, std::int32_t color);
 void spr(const Context& ctx, const sprites::Grid& grid, std::int32_t index, float x, float y);
 void spr_ex(const Context& ctx, const sprites::Grid& grid, std::int32_t index, float x, float y, bool flip_x,
             bool flip_y);
+// A tile turned clockwise by `turns` (0.25 a quarter turn) and scaled by
+// `scale` about the origin (ox, oy) in tile pixels, which lands on (x, y)
+// rounded; nearest-neighbour sampled as the sheet is.
+void spr_rot(const Context& ctx, const sprites::Grid& grid, std::int32_t index, float x, float y, float turns,
+             float scale, float ox, float oy);
 // Any source rectangle of the sheet, unchecked; only the destination position is rounded.
 void sspr(const Context& ctx, float sx, float sy, float sw, float sh, float dx, float dy);
 void sspr_ex(const Context& ctx, float sx, float sy, float sw, float sh, float dx, float dy, float dw, float dh,

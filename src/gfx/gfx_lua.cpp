@@ -23,10 +23,16 @@ struct Sprites {
   sprites::Grid grid;
 };
 
+// What the shape functions share: the frame's palette swap, and raylib's
+// shapes texture (nothing a draw callback does changes it: looked up once per scope).
+struct Shapes {
+  recolour::Swap* swap;
+  quads::Shapes texture;
+};
+
 using Shaders = std::shared_ptr<shader::ShaderManager>;
 
 using api::fn;
-using api::NoContext;
 using api::Where;
 
 // An argument that may be left out (nil) or else must be a number, checked
@@ -43,6 +49,37 @@ float required_number(lua_State* L, int idx, const char* fname) {
   if (t != LUA_TNUMBER)
     lua::raise(L, lua::type_mismatch_text(idx, fname, "number", lua_typename(L, t == LUA_TNONE ? LUA_TNIL : t)));
   return static_cast<float>(lua_tonumber(L, idx));
+}
+
+// A colour argument as the frame's palette swap paints it.
+I ink(const recolour::Swap* swap, I color) { return recolour::color(swap, color); }
+
+// The context a sprite call draws with: the sheet as the frame's swap paints
+// it (a copy in `copy`), or the scope's own when nothing is swapped.
+const Context& painted(const Context& ctx, Context& copy) {
+  const recolour::Swap* s = ctx.swap;
+  if (s == nullptr || !s->active || ctx.sheet == nullptr || ctx.variants == nullptr) return ctx;
+  const Texture2D* sheet = ctx.variants->sheet_for(*ctx.sheet, *ctx.swap);
+  if (sheet == nullptr) return ctx;
+  copy = ctx;
+  copy.sheet = sheet;
+  return copy;
+}
+
+I required_color(lua_State* L, int idx, const char* fname) {
+  (void)required_number(L, idx, fname);
+  return lua::check<I>(L, idx, fname);
+}
+
+// gfx.pal(from, to), or gfx.pal() for the plain palette.
+void pal(const Context& ctx, lua_State* L) {
+  if (lua_isnoneornil(L, 1) && lua_isnoneornil(L, 2)) {
+    if (ctx.swap) recolour::reset(*ctx.swap);
+    return;
+  }
+  const I from = required_color(L, 1, "gfx.pal");
+  const I to = required_color(L, 2, "gfx.pal");
+  if (ctx.swap) recolour::set(*ctx.swap, from, to);
 }
 
 // gfx.camera(x, y): a left-out coordinate is 0, so gfx.camera() resets.
@@ -67,36 +104,68 @@ void clip(const Context& ctx, lua_State* L) {
 constexpr auto GFX = api::table(
     "gfx",
     fn("clear", "color", Where::draw, [](const Context& ctx, I color) { clear(ctx, color); }),
-    fn("text", "text, x, y, color", Where::draw,
-       [](const Context& ctx, std::string t, float x, float y, I color) { text(ctx, t, x, y, color); }),
+    fn("text", "text, x, y, color, scale", Where::draw, {"string", "number", "number", "number", "any"},
+       [](const Context& ctx, std::string t, float x, float y, I color, std::optional<I> scale) -> Status {
+         if (scale && *scale < 1) return Error::message(lua::bad_argument_text(5, "gfx.text", "scale must be 1 or more"));
+         text(ctx, t, x, y, ink(ctx.swap, color), scale.value_or(1));
+         return {};
+       }),
     fn("rect", "x, y, w, h, color", Where::draw,
-       [](NoContext, float x, float y, float w, float h, I color) { rect(x, y, w, h, color); }),
-    // Nothing a draw callback does changes raylib's shapes texture: it is looked up once per scope.
+       [](const Shapes& sh, float x, float y, float w, float h, I color) { rect(x, y, w, h, ink(sh.swap, color)); }),
     fn("rect_fill", "x, y, w, h, color", Where::draw,
-       [](const quads::Shapes& shapes, float x, float y, float w, float h, I color) {
-         rect_fill(shapes, x, y, w, h, color);
+       [](const Shapes& sh, float x, float y, float w, float h, I color) {
+         rect_fill(sh.texture, x, y, w, h, ink(sh.swap, color));
        }),
     fn("circ", "x, y, r, color", Where::draw,
-       [](NoContext, float x, float y, float r, I color) { circ(x, y, r, color); }),
+       [](const Shapes& sh, float x, float y, float r, I color) { circ(x, y, r, ink(sh.swap, color)); }),
     fn("circ_fill", "x, y, r, color", Where::draw,
-       [](NoContext, float x, float y, float r, I color) { circ_fill(x, y, r, color); }),
+       [](const Shapes& sh, float x, float y, float r, I color) { circ_fill(x, y, r, ink(sh.swap, color)); }),
     fn("line", "x1, y1, x2, y2, color", Where::draw,
-       [](NoContext, float x1, float y1, float x2, float y2, I color) { line(x1, y1, x2, y2, color); }),
-    fn("pixel", "x, y, color", Where::draw, [](NoContext, float x, float y, I color) { pixel(x, y, color); }),
+       [](const Shapes& sh, float x1, float y1, float x2, float y2, I color) {
+         line(x1, y1, x2, y2, ink(sh.swap, color));
+       }),
+    fn("pixel", "x, y, color", Where::draw,
+       [](const Shapes& sh, float x, float y, I color) { pixel(x, y, ink(sh.swap, color)); }),
     fn("spr", "index, x, y", Where::draw,
-       [](const Sprites& s, I index, float x, float y) { spr(s.ctx, s.grid, index, x, y); }),
+       [](const Sprites& s, I index, float x, float y) {
+         Context c;
+         spr(painted(s.ctx, c), s.grid, index, x, y);
+       }),
     fn("spr_ex", "index, x, y, flip_x, flip_y", Where::draw,
-       [](const Sprites& s, I index, float x, float y, bool fx, bool fy) { spr_ex(s.ctx, s.grid, index, x, y, fx, fy); }),
+       [](const Sprites& s, I index, float x, float y, bool fx, bool fy) {
+         Context c;
+         spr_ex(painted(s.ctx, c), s.grid, index, x, y, fx, fy);
+       }),
+    fn("spr_rot", "index, x, y, angle, scale, ox, oy", Where::draw,
+       {"number", "number", "number", "number", "any", "any", "any"},
+       [](const Sprites& s, I index, float x, float y, float angle, std::optional<float> scale,
+          std::optional<float> ox, std::optional<float> oy) -> Status {
+         const float k = scale.value_or(1);
+         if (!(k > 0)) return Error::message(lua::bad_argument_text(5, "gfx.spr_rot", "scale must be above 0"));
+         const float half = static_cast<float>(s.grid.size) / 2;  // the tile's centre
+         Context c;
+         spr_rot(painted(s.ctx, c), s.grid, index, x, y, angle, k, ox.value_or(half), oy.value_or(half));
+         return {};
+       }),
     fn("sspr", "sx, sy, sw, sh, dx, dy", Where::draw,
        [](const Context& ctx, float sx, float sy, float sw, float sh, float dx, float dy) {
-         sspr(ctx, sx, sy, sw, sh, dx, dy);
+         Context c;
+         sspr(painted(ctx, c), sx, sy, sw, sh, dx, dy);
        }),
     fn("sspr_ex", "sx, sy, sw, sh, dx, dy, dw, dh, flip_x, flip_y", Where::draw,
        [](const Context& ctx, float sx, float sy, float sw, float sh, float dx, float dy, float dw, float dh, bool fx,
-          bool fy) { sspr_ex(ctx, sx, sy, sw, sh, dx, dy, dw, dh, fx, fy); }),
+          bool fy) {
+         Context c;
+         sspr_ex(painted(ctx, c), sx, sy, sw, sh, dx, dy, dw, dh, fx, fy);
+       }),
     fn("camera", "x, y", Where::draw, {"any", "any"}, [](const Context& ctx, lua_State* L) { camera(ctx, L); }),
     fn("clip", "x, y, w, h", Where::draw, {"any", "any", "any", "any"},
        [](const Context& ctx, lua_State* L) { clip(ctx, L); }),
+    fn("pal", "from, to", Where::draw, {"any", "any"}, [](const Context& ctx, lua_State* L) { pal(ctx, L); }),
+    fn("transparent", "color, hidden", Where::draw,
+       [](const Context& ctx, I color, bool hidden) {
+         if (ctx.swap) recolour::set_hidden(*ctx.swap, color, hidden);
+       }),
     // nil or no argument clears; anything else names a shader by its text.
     fn("shader_set", "name", Where::session, {"any"},
        [](const Shaders& m, std::optional<std::string> name) {
@@ -126,7 +195,7 @@ Status bind_draw_functions(api::Scope& scope, const Context& ctx) {
   // The sheet stays the same for the whole scope: its grid is worked out once.
   const sprites::Grid grid =
       ctx.sheet ? sprites::grid(ctx.sprite_size, ctx.sheet->width, ctx.sheet->height) : sprites::Grid{};
-  return api::bind(scope, GFX, ctx, Sprites{ctx, grid}, quads::shapes());
+  return api::bind(scope, GFX, ctx, Sprites{ctx, grid}, Shapes{ctx.swap, quads::shapes()});
 }
 
 Status register_shader_api(lua_State* L, std::shared_ptr<shader::ShaderManager> manager) {

@@ -32,6 +32,7 @@ gfx::Context draw_context(Session& s) {
   ctx.sheet = s.sprites ? &s.sprites.get() : nullptr;
   ctx.sprite_size = s.config.sprite_size;
   ctx.clear_color = &s.clear_color;
+  ctx.variants = &s.sprite_variants;
   return ctx;
 }
 
@@ -81,9 +82,11 @@ void run_draw(Session& s, int fps, double dt) {
   const std::optional<Color> flash = effects::flash_fill(*s.effects);
   BeginTextureMode(s.target.get());
   if (s.draw_fn.valid()) {
-    view::View view;  // a new frame starts without camera and clip
+    view::View view;  // a new frame starts without camera, clip and palette swap
+    recolour::Swap swap;
     gfx::Context ctx = draw_context(s);
     ctx.view = &view;
+    ctx.swap = &swap;
     {
       api::Scope scope(s.L());
       (void)gfx::bind_draw_functions(scope, ctx);

@@ -52,6 +52,7 @@ void reload_sprites(Session& s) {
   gpu::Texture fresh;
   if (auto png = s.vfs->read_sprites()) fresh = sprites::load_texture(*png);
   s.sprites = std::move(fresh);  // the old texture goes once the new one exists
+  s.sprite_variants = recolour::Variants{};  // repainted from the new sheet when next asked
   msg::info("reloaded sprites.png");
 }
 

@@ -16,6 +16,7 @@
 #include "base/error.hpp"
 #include "capture/recorder.hpp"
 #include "gfx/gpu.hpp"
+#include "gfx/recolour.hpp"
 #include "gfx/shader.hpp"
 #include "input/gamepad.hpp"
 #include "input/input.hpp"
@@ -57,6 +58,7 @@ struct Session {
   std::optional<window::Window> window;
   gpu::RenderTarget target;
   gpu::Texture sprites;
+  recolour::Variants sprite_variants;  // the sheet repainted by gfx.pal and gfx.transparent
   vfs::MTime sprites_mtime;  // of sprites.png when the texture was last made
   gpu::FontAtlas font;
 

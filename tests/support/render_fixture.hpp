@@ -72,6 +72,11 @@ class GfxRender : public testing::Test {
         ImageDrawRectangle(&img, x, y, size, size, palette::color(k));
         ImageDrawPixel(&img, x, y, WHITE);
       }
+    return upload(img);
+  }
+
+  // Any image as the sprite sheet, through the engine's own loading; the image is released.
+  const Texture2D* upload(Image img) {
     int bytes = 0;
     unsigned char* png = ExportImageToMemory(img, ".png", &bytes);
     UnloadImage(img);
@@ -116,8 +121,10 @@ class GfxLua : public GfxRender {
     ClearBackground(BLACK);
     Status out;
     view::View view;
+    recolour::Swap swap;
     gfx::Context ctx = ctx_;
     ctx.view = &view;
+    ctx.swap = &swap;
     {
       api::Scope scope(L_);
       (void)gfx::bind_draw_functions(scope, ctx);

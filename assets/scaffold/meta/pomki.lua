@@ -100,11 +100,13 @@ gfx.COLOR_PEACH = 15
 function gfx.clear(color) end
 
 ---Draws text in the built-in 12-pixel font; "\n" starts a line 14 pixels lower.
+---With a scale, every font pixel becomes a scale-by-scale block (lines are 12 * scale + 2 apart).
 ---@param text string
 ---@param x number left edge
 ---@param y number top edge
 ---@param color integer palette index
-function gfx.text(text, x, y, color) end
+---@param scale? integer whole size factor, 1 or more (default 1)
+function gfx.text(text, x, y, color, scale) end
 
 ---Draws a one-pixel rectangle outline.
 ---@param x number
@@ -164,6 +166,17 @@ function gfx.spr(index, x, y) end
 ---@param flip_y boolean mirror top to bottom
 function gfx.spr_ex(index, x, y, flip_x, flip_y) end
 
+---Draws a sprite tile turned clockwise by `angle` turns (0.25 is a quarter turn) and scaled,
+---about an origin in tile pixels that lands on (x, y). Nearest-neighbour sampled.
+---@param index integer 1-based tile index
+---@param x number where the origin lands
+---@param y number where the origin lands
+---@param angle number turns, clockwise
+---@param scale? number size factor above 0 (default 1)
+---@param ox? number origin x in tile pixels (default the tile's centre)
+---@param oy? number origin y in tile pixels (default the tile's centre)
+function gfx.spr_rot(index, x, y, angle, scale, ox, oy) end
+
 ---Draws any rectangle of sprites.png at its own size.
 ---@param sx number source x in the sheet
 ---@param sy number source y in the sheet
@@ -200,6 +213,19 @@ function gfx.camera(x, y) end
 ---@param w? number
 ---@param h? number
 function gfx.clip(x, y, w, h) end
+
+---Later draws of this frame paint palette colour `to` wherever they would paint `from`: shapes and
+---text by their colour, sprites by every sheet pixel of colour `from` (draw a red enemy blue from the
+---same tile). gfx.pal() puts every colour back. Reset every frame.
+---@param from? integer palette index as drawn or in the sheet
+---@param to? integer palette index painted instead
+function gfx.pal(from, to) end
+
+---Sets whether sheet pixels of palette colour `color` are left out when sprites are drawn (none are
+---by default; fully transparent pixels never draw). Reset every frame.
+---@param color integer palette index
+---@param hidden boolean true: not drawn
+function gfx.transparent(color, hidden) end
 
 ---Selects the post-process shader shaders/NAME.fs (with an optional NAME.vs); nil turns it off.
 ---Takes effect at the end of the frame.
@@ -506,11 +532,12 @@ pomki.IS_DEV = false
 ---Seconds since the game started; not reset by F5.
 pomki.elapsed = 0.0
 
----Size of a text in the built-in font, in pixels.
+---Size of a text in the built-in font, in pixels, as gfx.text draws it at that scale.
 ---@param text string
+---@param scale? integer whole size factor, 1 or more (default 1)
 ---@return integer width
 ---@return integer height
-function pomki.measure_text(text) end
+function pomki.measure_text(text, scale) end
 
 ---Stores a table as the game's save data (save.json in the per-game data folder).
 ---@param t table strings, numbers, booleans and nested tables
