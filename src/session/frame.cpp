@@ -145,6 +145,7 @@ void sample_input(Session& s) {
 
 void frame(Session& s) {
   Laps laps(s.show_profiler);
+  if (s.show_profiler) s.profiler.begin_frame(s.L());
   profiler::FrameSplit split;
   touch_pad::shared().advance();
   s.probe.poll();

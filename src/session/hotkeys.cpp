@@ -111,7 +111,6 @@ void toggle_profiler(Session& s) {
   // Hidden, the profiler has no hook on the state and counts no draws.
   if (s.show_profiler) {
     s.profiler = profiler::Profiler{};
-    s.profiler.attach(s.L());
     draw_counter::start();
     (void)draw_counter::take();
   } else {

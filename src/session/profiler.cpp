@@ -1,6 +1,7 @@
 #include "session/profiler.hpp"
 
 #include <algorithm>
+#include <cstdio>
 
 #include <fmt/format.h>
 
@@ -35,7 +36,19 @@ void Profiler::sample(std::string_view where) {
   ++sample_total_;
 }
 
+void Profiler::sample(const char* source, int line) {
+  ++sites_[Site{source, line}];
+  ++sample_total_;
+}
+
 void Profiler::close_second(double now) {
+  for (const auto& [site, n] : sites_) {
+    lua_Debug ar{};
+    ar.source = site.source;
+    std::snprintf(ar.short_src, sizeof ar.short_src, "%s", "?");
+    samples_[fmt::format("{}:{}", source_name(ar), site.line)] += n;
+  }
+  sites_.clear();
   const double span = now - second_start_;
   collected_per_s_ = span > 0 ? static_cast<double>(freed_last_ - freed_at_second_) / span : 0;
   freed_at_second_ = freed_last_;
@@ -66,8 +79,18 @@ void Profiler::attach(lua_State* L) {
   hook_ = hooks::add(L, {LUA_MASKCOUNT, SAMPLE_EVERY, [this](lua_State* T, lua_Debug* ar) {
                            if (!lua_getstack(T, 0, ar) || !lua_getinfo(T, "S", ar)) return;
                            if (ar->what[0] == 'C') return;
-                           sample(fmt::format("{}:{}", source_name(*ar), ar->linedefined));
+                           sample(ar->source, ar->linedefined);
                          }});
+}
+
+void Profiler::begin_frame(lua_State* L) {
+  const bool sampled = frame_index_++ % SAMPLED_FRAME_EVERY == 0;
+  if (sampled && hook_ == 0) {
+    attach(L);
+  } else if (!sampled && hook_ != 0) {
+    hooks::remove(L, hook_);  // the second's samples stay
+    hook_ = 0;
+  }
 }
 
 void Profiler::detach(lua_State* L) {
@@ -75,6 +98,7 @@ void Profiler::detach(lua_State* L) {
   hooks::remove(L, hook_);
   hook_ = 0;
   samples_.clear();
+  sites_.clear();
   sample_total_ = 0;
 }
 

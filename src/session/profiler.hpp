@@ -22,8 +22,12 @@ namespace profiler {
 
 inline constexpr int HISTORY = 240;
 // Instructions between two samples of the running Lua function.
-inline constexpr int SAMPLE_EVERY = 1000;
+inline constexpr int SAMPLE_EVERY = 10000;
 inline constexpr int TOP = 5;
+// A count hook slows every Lua instruction down, whatever its count: only one
+// frame in this many is sampled, so the profiler shown costs the game a
+// fraction of that.
+inline constexpr int SAMPLED_FRAME_EVERY = 8;
 
 // Milliseconds of one frame, by part.
 struct FrameSplit {
@@ -63,6 +67,10 @@ class Profiler {
   // One sample of the running function (by the hook), and the ranking of the
   // last whole second.
   void sample(std::string_view where);
+  // The hook's cheaper form: a function by its chunk's source and first line,
+  // named only when the second closes. `source` must outlive the second (Lua
+  // keeps a loaded chunk's source string while its functions run).
+  void sample(const char* source, int line);
   const std::vector<Hotspot>& hotspots() const { return hotspots_; }
 
   // Starts or stops the sampling hook on L; samples of a hidden profiler are
@@ -70,6 +78,8 @@ class Profiler {
   void attach(lua_State* L);
   void detach(lua_State* L);
   bool attached() const { return hook_ != 0; }
+  // At the start of each frame while shown: the hook on for a sampled frame, off otherwise.
+  void begin_frame(lua_State* L);
 
  private:
   void close_second(double now);
@@ -82,10 +92,20 @@ class Profiler {
   double collected_per_s_ = 0;
   double second_start_ = -1;
   std::uint64_t freed_last_ = 0;
-  std::unordered_map<std::string, std::uint64_t> samples_;  // this second's
+  struct Site {
+    const char* source;
+    int line;
+    bool operator==(const Site&) const = default;
+  };
+  struct SiteHash {
+    std::size_t operator()(const Site& s) const { return std::hash<const void*>()(s.source) ^ (std::size_t(s.line) << 1); }
+  };
+  std::unordered_map<std::string, std::uint64_t> samples_;  // this second's, by name
+  std::unordered_map<Site, std::uint64_t, SiteHash> sites_;  // this second's, from the hook
   std::uint64_t sample_total_ = 0;
   std::vector<Hotspot> hotspots_;
   hooks::Id hook_ = 0;
+  int frame_index_ = 0;
 };
 
 }  // namespace profiler
