@@ -129,7 +129,14 @@ int main() {
   gpu::FontAtlas font_atlas = font::load();
   const Font& font = font_atlas.get();
   std::int32_t clear_color = 0;
-  const gfx::Context ctx{&font, &sheet, 16, &clear_color};
+  // A frame's camera, clip and palette swap, and the repainted sheets, as the session lends them.
+  view::View frame_view;
+  recolour::Swap frame_swap;
+  recolour::Variants variants;
+  gfx::Context ctx{&font, &sheet, 16, &clear_color};
+  ctx.view = &frame_view;
+  ctx.swap = &frame_swap;
+  ctx.variants = &variants;
 
   lua_State* L = luaL_newstate();
   luaL_openlibs(L);
@@ -155,6 +162,12 @@ int main() {
         spr_ex = function()
           local spr_ex = lib().spr_ex
           for i = 1, N do spr_ex(1 + i % 8, i % 300, i % 160, i % 2 == 0, i % 3 == 0) end
+        end,
+        spr_pal = function()
+          local spr, pal = lib().spr, lib().pal
+          if pal then pal(8, 12) end
+          for i = 1, N do spr(1 + i % 8, i % 300, i % 160) end
+          if pal then pal() end
         end,
         rect_fill = function() local rect_fill = lib().rect_fill for i = 1, N do rect_fill(i % 300, i % 160, 12, 8, i % 16) end end,
         mix = function()
@@ -202,6 +215,17 @@ int main() {
        },
        [&](int n) {
          for (int i = 1; i <= n; ++i) gfx::spr_ex(ctx, grid, 1 + i % 8, fl(i % 300), fl(i % 160), i % 2 == 0, i % 3 == 0);
+       }},
+      {"spr (palette swap)", "spr_pal",
+       [&](int n) {
+         for (int i = 1; i <= n; ++i) DrawTextureRec(sheet, tile_of(1 + i % 8), Vector2{fl(i % 300), fl(i % 160)}, WHITE);
+       },
+       [&](int n) {
+         recolour::set(frame_swap, 8, 12);
+         gfx::Context c = ctx;
+         c.sheet = variants.sheet_for(sheet, frame_swap);
+         for (int i = 1; i <= n; ++i) gfx::spr(c, grid, 1 + i % 8, fl(i % 300), fl(i % 160));
+         recolour::reset(frame_swap);
        }},
       {"rect_fill", "rect_fill",
        [&](int n) {
@@ -304,6 +328,7 @@ int main() {
   std::printf("error panel drawn (short traceback): %.1f us per frame\n", overlay_frame * 1e6);
 
   lua_close(L);
+  variants = recolour::Variants{};
   UnloadTexture(sheet);
   font_atlas.reset();
   UnloadRenderTexture(target);
