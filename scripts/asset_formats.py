@@ -28,6 +28,33 @@ def write_png(path, width, height, rgba):
         f.write(png_bytes(width, height, rgba))
 
 
+# The engine's 16 colours, index order.
+PALETTE = [
+    (0, 0, 0), (29, 43, 83), (126, 37, 83), (0, 135, 81), (171, 82, 54), (95, 87, 79),
+    (194, 195, 199), (255, 241, 232), (255, 0, 77), (255, 163, 0), (255, 236, 39),
+    (0, 228, 54), (41, 173, 255), (131, 118, 156), (255, 119, 168), (255, 204, 170),
+]
+
+
+def write_tile_sheet(path, tiles, cols, rows, size=16):
+    """A sheet of cols x rows tiles, each `size` lines of `size` characters:
+    '.' transparent, a hex digit a palette colour; tiles fill rows left to right."""
+    w, h = cols * size, rows * size
+    pixels = bytearray(w * h * 4)
+    for t, tile in enumerate(tiles):
+        lines = [line.strip() for line in tile.strip().splitlines()]
+        assert len(lines) == size and all(len(r) == size for r in lines), f"a tile is {size} rows of {size} pixels"
+        ox, oy = (t % cols) * size, (t // cols) * size
+        for y, row in enumerate(lines):
+            for x, ch in enumerate(row):
+                if ch == ".":
+                    continue
+                r, g, b = PALETTE[int(ch, 16)]
+                at = ((oy + y) * w + ox + x) * 4
+                pixels[at:at + 4] = bytes((r, g, b, 255))
+    write_png(path, w, h, pixels)
+
+
 def write_wav(path, rate, samples):
     """A mono 16-bit WAV of integer `samples`."""
     os.makedirs(os.path.dirname(path), exist_ok=True)

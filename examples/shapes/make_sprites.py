@@ -8,13 +8,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../..", "scripts"))
-from asset_formats import write_png  # noqa: E402
-
-PALETTE = [
-    (0, 0, 0), (29, 43, 83), (126, 37, 83), (0, 135, 81), (171, 82, 54), (95, 87, 79),
-    (194, 195, 199), (255, 241, 232), (255, 0, 77), (255, 163, 0), (255, 236, 39),
-    (0, 228, 54), (41, 173, 255), (131, 118, 156), (255, 119, 168), (255, 204, 170),
-]
+from asset_formats import write_tile_sheet  # noqa: E402
 
 TILES = [
     # 1: a ball with a highlight
@@ -171,30 +165,10 @@ TILES = [
     """,
 ]
 
-SIZE = 16
-COLS, ROWS = 4, 2
-
-
-def rows_of(tile):
-    rows = [line.strip() for line in tile.strip().splitlines()]
-    assert len(rows) == SIZE and all(len(r) == SIZE for r in rows), "a tile is 16 rows of 16 pixels"
-    return rows
-
 
 def main():
-    w, h = COLS * SIZE, ROWS * SIZE
-    pixels = bytearray(w * h * 4)
-    for t, tile in enumerate(TILES):
-        ox, oy = (t % COLS) * SIZE, (t // COLS) * SIZE
-        for y, row in enumerate(rows_of(tile)):
-            for x, ch in enumerate(row):
-                if ch == ".":
-                    continue
-                r, g, b = PALETTE[int(ch, 16)]
-                at = ((oy + y) * w + ox + x) * 4
-                pixels[at:at + 4] = bytes((r, g, b, 255))
     out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sprites.png")
-    write_png(out, w, h, pixels)
+    write_tile_sheet(out, TILES, 4, 2)
     print(f"wrote {out}")
 
 
