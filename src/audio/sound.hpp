@@ -50,7 +50,15 @@ struct ReleaseMusic {
   }
   static bool holds(const Music& m) { return m.ctxData != nullptr || m.stream.buffer != nullptr; }
 };
+// A voice sharing another sound's samples: released before that sound.
+struct ReleaseSoundAlias {
+  void operator()(Sound& s) const {
+    if (device_ready()) UnloadSoundAlias(s);
+  }
+  static bool holds(const Sound& s) { return s.stream.buffer != nullptr; }
+};
 using OwnedSound = owned::Handle<Sound, ReleaseSound>;
+using OwnedSoundAlias = owned::Handle<Sound, ReleaseSoundAlias>;
 using OwnedMusic = owned::Handle<Music, ReleaseMusic>;
 
 // Volumes live in 0..1. NaN counts as silence, so no stream is ever handed a

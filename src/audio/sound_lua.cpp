@@ -1,6 +1,11 @@
 #include "audio/sound_lua.hpp"
 
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
+
+#include <fmt/format.h>
 #include <utility>
 
 #include "script/api_list.hpp"
@@ -34,9 +39,64 @@ namespace sfx {
 
 namespace {
 
+// Raises the wrapper's "bad argument" text at the caller's line; `field`
+// names the option at fault inside a table argument.
+[[noreturn]] void bad_argument(lua_State* L, int pos, std::string_view fname, std::string_view expected, int got,
+                               std::string_view field = {}) {
+  const std::string type = lua_typename(L, got);
+  const std::string text = field.empty()
+                               ? lua::type_mismatch_text(pos, fname, expected, type)
+                               : fmt::format("bad argument #{} to '{}' (field '{}': {} expected, got {})", pos, fname,
+                                             field, expected, type);
+  luaL_where(L, 1);
+  lua::push(L, text);
+  lua_concat(L, 2);
+  lua_error(L);
+  std::abort();  // lua_error does not return
+}
+
+// The options table of sfx.play at `idx` (nil or none: the defaults). A field
+// of the wrong type is an error naming it; out-of-range values clamp later.
+PlayOptions read_options(lua_State* L, int idx) {
+  PlayOptions o;
+  if (lua_isnoneornil(L, idx)) return o;
+  if (!lua_istable(L, idx)) bad_argument(L, idx, "sfx.play", "table", lua_type(L, idx));
+  auto number = [&](const char* field, float& out) {
+    lua_getfield(L, idx, field);
+    if (lua_type(L, -1) == LUA_TNUMBER) out = static_cast<float>(lua_tonumber(L, -1));
+    else if (!lua_isnil(L, -1)) bad_argument(L, idx, "sfx.play", "number", lua_type(L, -1), field);
+    lua_pop(L, 1);
+  };
+  number("volume", o.volume);
+  number("pitch", o.pitch);
+  number("pan", o.pan);
+  lua_getfield(L, idx, "loop");
+  o.loop = lua_toboolean(L, -1);
+  lua_pop(L, 1);
+  return o;
+}
+
+// A handle argument: nil names no voice (what sfx.play gives when nothing plays).
+std::optional<Handle> read_handle(lua_State* L, int idx, std::string_view fname) {
+  if (lua_isnoneornil(L, idx)) return std::nullopt;
+  if (lua_type(L, idx) != LUA_TNUMBER) bad_argument(L, idx, fname, "number", lua_type(L, idx));
+  return static_cast<Handle>(lua_tointeger(L, idx));
+}
+
 // The sfx table's functions, over the library the scope lends.
-constexpr auto SFX = api::table("sfx", api::fn("play", "name", api::Where::update_and_draw,
-                                               [](SfxLibrary* l, std::string name) { l->play(name); }));
+constexpr auto SFX = api::table(
+    "sfx",
+    api::fn("play", "name, opts", api::Where::update_and_draw, {"string", "any"},
+            [](SfxLibrary* l, lua_State* L, std::string name) { return l->play(name, read_options(L, 2)); }),
+    api::fn("stop", "handle", api::Where::update_and_draw, {"any"},
+            [](SfxLibrary* l, lua_State* L) {
+              if (auto h = read_handle(L, 1, "sfx.stop")) l->stop(*h);
+            }),
+    api::fn("stop_all", "", api::Where::update_and_draw, [](SfxLibrary* l) { l->stop_all(); }),
+    api::fn("playing", "handle", api::Where::update_and_draw, {"any"}, [](SfxLibrary* l, lua_State* L) {
+      auto h = read_handle(L, 1, "sfx.playing");
+      return h && l->playing(*h);
+    }));
 
 constexpr auto DECLARED = api::declarations(SFX);
 

@@ -52,8 +52,14 @@ void update_pause(Session& s, double dt) {
 }
 
 void follow_pause_with_music(Session& s) {
-  if (s.pause.opened_now()) s.music->pause();
-  if (s.pause.closed_now()) s.music->resume();
+  if (s.pause.opened_now()) {
+    s.music->pause();
+    s.sfx.pause();
+  }
+  if (s.pause.closed_now()) {
+    s.music->resume();
+    s.sfx.resume();
+  }
 }
 
 // Over the world the game still draws, in the same render target.
@@ -161,6 +167,7 @@ void frame(Session& s) {
   set_engine_field(s.L(), "elapsed", s.elapsed);
   follow_pause_with_music(s);
   s.music->update();
+  s.sfx.update();
   split.engine = laps.lap();
   update_world(s, dt);
   split.update = laps.lap();

@@ -42,7 +42,7 @@ TEST(LuaApi, GameSeesTheDocumentedApiAndErrors) {
       "update rect " + outside + "\n"
       "saved " + saved + "\n"
       "coroutine false [string \"api/main.lua\"]:54: " + saved + "\n"
-      "sfx.play true\n";
+      "sfx.play true nil\n";  // an unknown sound plays nothing: no handle
   EXPECT_EQ(read_file(dir.path() / "out.txt"), expected);
   // An error repeated every frame is printed once.
   EXPECT_EQ(count(r.err, "[pomki] _update: runtime error: "), 1) << r.err;

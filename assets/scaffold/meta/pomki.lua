@@ -245,10 +245,32 @@ function gfx.shader_uniform(name, value) end
 ---@class Pomki.Sfx
 sfx = {}
 
----Plays sfx/NAME.wav from its start; unknown names do nothing. Works in `_update` and `_draw`
----(elsewhere it raises "sfx.play can only be called from _update or _draw").
+---How one play of a sound sounds; every field is optional and out-of-range values clamp.
+---@class Pomki.SfxOptions
+---@field volume? number 0..1, times the player's sound volume (default 1)
+---@field pitch? number 0.125..8; 2 is an octave up at twice the speed (default 1)
+---@field pan? number -1 left .. 1 right (default 0)
+---@field loop? boolean plays again at each end until sfx.stop (default false)
+
+---Plays sfx/NAME.wav from its start on a voice of its own (up to 8 at once per sound; a
+---ninth cuts the one started longest ago). Works in `_update` and `_draw` (elsewhere it
+---raises "sfx.play can only be called from _update or _draw").
 ---@param name string file stem, e.g. "jump" for sfx/jump.wav
-function sfx.play(name) end
+---@param opts? Pomki.SfxOptions
+---@return integer|nil handle for sfx.stop and sfx.playing; nil when the name is unknown
+function sfx.play(name, opts) end
+
+---Stops the voice a handle names; a finished, stopped or nil handle does nothing.
+---@param handle integer|nil
+function sfx.stop(handle) end
+
+---Stops every sound effect.
+function sfx.stop_all() end
+
+---Whether the voice a handle names still plays (a looping one until stopped).
+---@param handle integer|nil
+---@return boolean
+function sfx.playing(handle) end
 
 ---Music tracks from music/*.ogg, *.mp3 or *.wav, streamed one at a time.
 ---@class Pomki.Music

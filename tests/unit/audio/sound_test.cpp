@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -168,9 +169,110 @@ TEST_F(SfxLibraryTest, PlaysByExactNameAndIgnoresUnknownNames) {
   EXPECT_FALSE(IsSoundPlaying(*lib.find("coin")));
 
   lib.play("jump");
-  lib.play("jump");  // twice in one frame: one sound, restarted
+  lib.play("jump");  // twice in one frame: two voices of the same sound
   EXPECT_TRUE(IsSoundPlaying(*lib.find("jump")));
   EXPECT_FALSE(IsSoundPlaying(*lib.find("coin")));
+}
+
+TEST_F(SfxLibraryTest, EachSoundOverlapsOnItsOwnVoicesAndCutsTheOldest) {
+  MemoryFs fs;
+  fs.save("sfx/jump.wav", long_wav());
+  fs.save("sfx/coin.wav", long_wav());
+  sfx::SfxLibrary lib = sfx::SfxLibrary::load(*g_device, fs);
+
+  EXPECT_EQ(lib.play("missing"), std::nullopt);
+  std::vector<sfx::Handle> handles;
+  for (std::size_t i = 0; i < sfx::kVoicesPerSound; ++i) handles.push_back(*lib.play("jump"));
+  const sfx::Handle coin = *lib.play("coin");
+  EXPECT_EQ(lib.voices_playing("jump"), sfx::kVoicesPerSound);
+  EXPECT_EQ(lib.voices_playing("coin"), 1u) << "another sound has voices of its own";
+  for (sfx::Handle h : handles) EXPECT_TRUE(lib.playing(h) && lib.voice(h)->sounding) << h;
+
+  const sfx::Handle ninth = *lib.play("jump");
+  EXPECT_EQ(lib.voices_playing("jump"), sfx::kVoicesPerSound);
+  EXPECT_FALSE(lib.playing(handles[0])) << "the oldest voice is cut";
+  EXPECT_EQ(lib.voice(handles[0]), std::nullopt);
+  EXPECT_TRUE(lib.playing(handles[1]));
+  EXPECT_TRUE(lib.playing(ninth));
+  EXPECT_EQ(std::set<sfx::Handle>(handles.begin(), handles.end()).count(ninth), 0u) << "handles are never reused";
+
+  lib.stop(handles[3]);
+  EXPECT_FALSE(lib.playing(handles[3]));
+  EXPECT_EQ(lib.voices_playing("jump"), sfx::kVoicesPerSound - 1);
+  for (sfx::Handle none : {sfx::Handle{0}, handles[3], sfx::Handle{-5}, sfx::Handle{1} << 40}) {
+    lib.stop(none);  // stale or unknown handles do nothing
+    EXPECT_FALSE(lib.playing(none));
+  }
+  EXPECT_EQ(lib.voices_playing("jump"), sfx::kVoicesPerSound - 1);
+  lib.stop_all();
+  EXPECT_EQ(lib.voices_playing("jump"), 0u);
+  EXPECT_FALSE(lib.playing(coin));
+  EXPECT_FALSE(IsSoundPlaying(*lib.find("jump")));
+}
+
+TEST_F(SfxLibraryTest, PlayOptionsClampAndScaleWithTheLibraryVolume) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    sfx::PlayOptions in, want;
+  };
+  const std::vector<Case> cases = {
+      {{}, {1.0f, 1.0f, 0.0f, false}},
+      {{0.25f, 2.0f, -0.5f, true}, {0.25f, 2.0f, -0.5f, true}},
+      {{-1.0f, 0.0f, -3.0f, false}, {0.0f, sfx::kMinPitch, -1.0f, false}},
+      {{4.0f, 100.0f, 3.0f, false}, {1.0f, sfx::kMaxPitch, 1.0f, false}},
+      {{nan, nan, nan, false}, {0.0f, 1.0f, 0.0f, false}},
+      {{0.5f, -2.0f, INFINITY, false}, {0.5f, sfx::kMinPitch, 1.0f, false}},
+  };
+  MemoryFs fs;
+  fs.save("sfx/jump.wav", long_wav());
+  sfx::SfxLibrary lib = sfx::SfxLibrary::load(*g_device, fs);
+  lib.set_volume(0.5f);
+  for (const Case& c : cases) {
+    auto v = lib.voice(*lib.play("jump", c.in));
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->sound, "jump");
+    EXPECT_EQ(v->options.volume, c.want.volume) << c.in.volume;
+    EXPECT_EQ(v->options.pitch, c.want.pitch) << c.in.pitch;
+    EXPECT_EQ(v->options.pan, c.want.pan) << c.in.pan;
+    EXPECT_EQ(v->options.loop, c.want.loop);
+    EXPECT_EQ(v->gain, c.want.volume * 0.5f);
+  }
+  const sfx::Handle h = *lib.play("jump", {0.5f});
+  lib.set_volume(0.25f);  // the player's volume scales voices already playing
+  EXPECT_EQ(lib.voice(h)->gain, 0.125f);
+}
+
+TEST_F(SfxLibraryTest, ALoopingVoiceStartsAgainUntilStoppedAndPausesWithTheLibrary) {
+  MemoryFs fs;
+  fs.save("sfx/coin.wav", read_fixture("sound/sfx/coin.wav"));  // short: the null device ends it at once
+  sfx::SfxLibrary lib = sfx::SfxLibrary::load(*g_device, fs);
+  const sfx::Handle once = *lib.play("coin");
+  const sfx::Handle loop = *lib.play("coin", {.loop = true});
+  auto ended = [&](sfx::Handle h) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (lib.voice(h)->sounding && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return !lib.voice(h)->sounding;
+  };
+  ASSERT_TRUE(ended(loop));
+  ASSERT_TRUE(ended(once));
+  EXPECT_TRUE(lib.playing(loop)) << "between its end and the next frame a loop still plays";
+  EXPECT_FALSE(lib.playing(once));
+  lib.update();
+  EXPECT_TRUE(lib.voice(loop)->sounding) << "the frame starts it again";
+  EXPECT_FALSE(lib.voice(once)->sounding);
+
+  lib.pause();
+  EXPECT_FALSE(lib.voice(loop)->sounding);
+  lib.update();
+  EXPECT_FALSE(lib.voice(loop)->sounding) << "a held loop is not started again";
+  EXPECT_TRUE(lib.playing(loop));
+  lib.resume();
+  EXPECT_TRUE(lib.playing(loop));
+  lib.stop(loop);
+  lib.update();
+  EXPECT_FALSE(lib.playing(loop));
+  EXPECT_FALSE(lib.voice(loop));
 }
 
 TEST_F(SfxLibraryTest, AMovedLibraryStillOwnsItsSounds) {
@@ -496,6 +598,60 @@ TEST_F(SoundLua, SfxPlayExistsOnlyInsideItsScope) {
   EXPECT_NE(outcome.error().display().find("bad argument #1 to 'sfx.play' (string expected, got number)"),
             std::string::npos)
       << outcome.error().display();
+}
+
+TEST_F(SoundLua, SfxHandlesAndOptionsFromTheScript) {
+  ASSERT_EQ(run("function _update()\n"
+                "  a = sfx.play('jump', {volume = 2, pitch = 0.5, pan = 1, loop = true})\n"
+                "  b = sfx.play('jump')\n"
+                "  none = sfx.play('unknown', {volume = 0.5})\n"
+                "  both = sfx.playing(a) and sfx.playing(b)\n"
+                "  sfx.stop(b); sfx.stop(nil); sfx.stop(none)\n"
+                "  after = sfx.playing(b) or sfx.playing(nil)\n"
+                "end"),
+            std::nullopt);
+  {
+    api::Scope scope(L);
+    ASSERT_TRUE(sfx::bind_play(scope, *sfx).ok());
+    auto outcome = scope.call(lua::global_function(L, "_update"), 1.0 / 60);
+    ASSERT_TRUE(outcome.ok()) << outcome.error().display();
+  }
+  lua_getglobal(L, "a");
+  ASSERT_TRUE(lua_isinteger(L, -1));
+  const sfx::Handle a = lua_tointeger(L, -1);
+  lua_settop(L, 0);
+  EXPECT_EQ(run("assert(none == nil and both == true and after == false, 'handles')"), std::nullopt);
+  auto v = sfx->voice(a);
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->options.volume, 1.0f);
+  EXPECT_EQ(v->options.pitch, 0.5f);
+  EXPECT_EQ(v->options.pan, 1.0f);
+  EXPECT_TRUE(v->options.loop);
+  EXPECT_EQ(sfx->voices_playing("jump"), 1u);
+
+  const std::vector<std::tuple<std::string, std::string>> cases = {
+      {"sfx.play('jump', 3)", ":1: bad argument #2 to 'sfx.play' (table expected, got number)"},
+      {"sfx.play('jump', {volume = 'loud'})",
+       ":1: bad argument #2 to 'sfx.play' (field 'volume': number expected, got string)"},
+      {"sfx.play('jump', {pan = {}})", "bad argument #2 to 'sfx.play' (field 'pan': number expected, got table)"},
+      {"sfx.play(nil, {})", "bad argument #1 to 'sfx.play' (string expected, got nil)"},
+      {"sfx.stop('x')", ":1: bad argument #1 to 'sfx.stop' (number expected, got string)"},
+      {"sfx.playing({})", "bad argument #1 to 'sfx.playing' (number expected, got table)"},
+  };
+  for (const auto& [code, want] : cases) {
+    ASSERT_EQ(run("function _draw() " + code + " end"), std::nullopt);
+    api::Scope scope(L);
+    ASSERT_TRUE(sfx::bind_play(scope, *sfx).ok());
+    auto outcome = scope.call(lua::global_function(L, "_draw"), 0.0);
+    ASSERT_FALSE(outcome.ok()) << code;
+    EXPECT_NE(outcome.error().display().find(want), std::string::npos) << code << ": " << outcome.error().display();
+  }
+  EXPECT_EQ(sfx->voices_playing("jump"), 1u) << "a refused play starts nothing";
+  ASSERT_EQ(run("function _draw() sfx.stop_all() end"), std::nullopt);
+  api::Scope scope(L);
+  ASSERT_TRUE(sfx::bind_play(scope, *sfx).ok());
+  ASSERT_TRUE(scope.call(lua::global_function(L, "_draw"), 0.0).ok());
+  EXPECT_EQ(sfx->voices_playing("jump"), 0u);
 }
 
 }  // namespace
