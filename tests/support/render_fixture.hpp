@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -134,6 +135,18 @@ class GfxLua : public GfxRender {
     view::finish(view);
     EndTextureMode();
     return out;
+  }
+  // Each call, made alone in a _draw, fails with a message containing its text.
+  struct ErrorCase {
+    const char* call;
+    const char* want;
+  };
+  void expect_errors(std::initializer_list<ErrorCase> cases) {
+    for (const ErrorCase& c : cases) {
+      auto s = run(std::string("function _draw() ") + c.call + " end");
+      ASSERT_FALSE(s.ok()) << c.call;
+      EXPECT_NE(s.error().display().find(c.want), std::string::npos) << c.call << ": " << s.error().display();
+    }
   }
   assets::State state_;
   lua_State* L_ = nullptr;

@@ -14,7 +14,6 @@ using render_fixture::GfxLua;
 using render_fixture::ink_of;
 using render_fixture::same;
 using render_fixture::str;
-using testing::HasSubstr;
 
 namespace {
 
@@ -84,20 +83,12 @@ TEST_F(Recolour, CopiesAreMadeOncePerCombination) {
 }
 
 TEST_F(Recolour, ArgumentErrorsUseTheWrappersWords) {
-  struct Case {
-    const char* call;
-    const char* want;
-  } cases[] = {
+  expect_errors({
       {"gfx.pal(1)", "bad argument #2 to 'gfx.pal' (number expected, got nil)"},
       {"gfx.pal('x', 2)", "bad argument #1 to 'gfx.pal' (number expected, got string)"},
       {"gfx.transparent(1)", "bad argument #2 to 'gfx.transparent' (boolean expected, got nil)"},
       {"gfx.transparent(true, true)", "bad argument #1 to 'gfx.transparent' (number expected, got boolean)"},
-  };
-  for (const auto& c : cases) {
-    auto s = run(std::string("function _draw() ") + c.call + " end");
-    ASSERT_FALSE(s.ok()) << c.call;
-    EXPECT_THAT(s.error().display(), HasSubstr(c.want)) << c.call;
-  }
+  });
 }
 
 }  // namespace

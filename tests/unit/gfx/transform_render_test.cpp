@@ -16,7 +16,6 @@ using render_fixture::GfxLua;
 using render_fixture::ink_of;
 using render_fixture::same;
 using render_fixture::str;
-using testing::HasSubstr;
 
 namespace {
 
@@ -140,22 +139,14 @@ TEST_F(Transform, MeasureTextAgreesWithScaledText) {
 
 TEST_F(Transform, ArgumentErrorsUseTheWrappersWords) {
   ASSERT_TRUE(font::register_measure_text(L_).ok());
-  struct Case {
-    const char* call;
-    const char* want;
-  } cases[] = {
+  expect_errors({
       {"gfx.spr_rot(1, 0, 0)", "bad argument #4 to 'gfx.spr_rot' (number expected, got nil)"},
       {"gfx.spr_rot(1, 0, 0, 0.5, 0)", "bad argument #5 to `gfx.spr_rot`: scale must be above 0"},
       {"gfx.spr_rot(1, 0, 0, 0.5, 1, 'x')", "bad argument #6 to `gfx.spr_rot`"},
       {"gfx.text('a', 0, 0, 7, 0)", "bad argument #5 to `gfx.text`: scale must be 1 or more"},
       {"gfx.text('a', 0, 0)", "bad argument #4 to 'gfx.text' (number expected, got nil)"},
       {"pomki.measure_text('a', -1)", "bad argument #2 to `pomki.measure_text`: scale must be 1 or more"},
-  };
-  for (const auto& c : cases) {
-    auto s = run(std::string("function _draw() ") + c.call + " end");
-    ASSERT_FALSE(s.ok()) << c.call;
-    EXPECT_THAT(s.error().display(), HasSubstr(c.want)) << c.call;
-  }
+  });
 }
 
 }  // namespace

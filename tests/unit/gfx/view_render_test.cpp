@@ -13,7 +13,6 @@ using render_fixture::Frame;
 using render_fixture::GfxLua;
 using render_fixture::same;
 using render_fixture::str;
-using testing::HasSubstr;
 
 namespace {
 
@@ -122,21 +121,13 @@ TEST_F(View, AClipOfNoSizeDrawsNothing) {
 }
 
 TEST_F(View, ArgumentErrorsUseTheWrappersWords) {
-  struct Case {
-    const char* call;
-    const char* want;
-  } cases[] = {
+  expect_errors({
       {"gfx.camera('a', 0)", "bad argument #1 to 'gfx.camera' (number expected, got string)"},
       {"gfx.camera(0, true)", "bad argument #2 to 'gfx.camera' (number expected, got boolean)"},
       {"gfx.clip(1, 2, 3)", "bad argument #4 to 'gfx.clip' (number expected, got nil)"},
       {"gfx.clip(nil, 2, 3, 4)", "bad argument #1 to 'gfx.clip' (number expected, got nil)"},
       {"gfx.clip(1, 2, {}, 4)", "bad argument #3 to 'gfx.clip' (number expected, got table)"},
-  };
-  for (const auto& c : cases) {
-    auto s = run(std::string("function _draw() ") + c.call + " end");
-    ASSERT_FALSE(s.ok()) << c.call;
-    EXPECT_THAT(s.error().display(), HasSubstr(c.want)) << c.call;
-  }
+  });
 }
 
 }  // namespace
