@@ -234,7 +234,7 @@ bool is_null_marker(lua_State* L, int index) {
 
 void push_array_marker(lua_State* L) { luaL_newmetatable(L, kArrayMarkerName); }
 
-Result<std::string> lua_to_json(lua_State* L, int index) {
+Result<std::string> encode(lua_State* L, int index, int indent) {
   index = lua_absindex(L, index);
   int top = lua_gettop(L);
   json doc;
@@ -242,24 +242,35 @@ Result<std::string> lua_to_json(lua_State* L, int index) {
     doc = ToJson(L).value(index, 0);
   } catch (const Unstorable& e) {
     lua_settop(L, top);
-    return Error::message("deserialize error: " + e.cause);
+    return Error::message(e.cause);
   }
   try {
-    return doc.dump(2, ' ', false, json::error_handler_t::strict);
+    return doc.dump(indent, ' ', false, json::error_handler_t::strict);
   } catch (const json::exception& e) {
-    return Error::message(fmt::format("save: serialize: {}", e.what()));
+    return Error::message(e.what());
   }
 }
 
-Status json_to_lua(lua_State* L, std::string_view text) {
+Result<std::string> lua_to_json(lua_State* L, int index) {
+  auto text = encode(L, index, 2);
+  if (!text) return Error::message("deserialize error: " + text.error().display());
+  return text;
+}
+
+Status decode(lua_State* L, std::string_view text) {
   int top = lua_gettop(L);
   ToLua builder(L);
   bool ok = json::sax_parse(text.begin(), text.end(), &builder, json::input_format_t::json, true);
   if (!ok || lua_gettop(L) != top + 1) {
     lua_settop(L, top);
     if (builder.error.empty()) builder.error = "no value";
-    return Error::message("load: parse: " + builder.error);
+    return Error::message(builder.error);
   }
+  return {};
+}
+
+Status json_to_lua(lua_State* L, std::string_view text) {
+  if (auto s = decode(L, text); !s) return Error::message("load: parse: " + s.error().display());
   return {};
 }
 

@@ -24,6 +24,11 @@ Result<std::string> lua_to_json(lua_State* L, int index);
 // "load: parse: ..." with the parser's message.
 Status json_to_lua(lua_State* L, std::string_view text);
 
+// The same conversions for any JSON text, with the bare cause as the error:
+// `indent` < 0 writes one line without spaces.
+Result<std::string> encode(lua_State* L, int index, int indent);
+Status decode(lua_State* L, std::string_view text);
+
 // The null marker: a light userdata holding a null pointer.
 void push_null_marker(lua_State* L);
 bool is_null_marker(lua_State* L, int index);

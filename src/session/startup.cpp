@@ -26,6 +26,7 @@
 #include "input/player_files.hpp"
 #include "platform/library_log.hpp"
 #include "platform/web_page.hpp"
+#include "project/data_lua.hpp"
 #include "project/save_lua.hpp"
 #include "script/api.hpp"
 #include "script/api_list.hpp"
@@ -159,6 +160,9 @@ Result<std::unique_ptr<Session>> start(vfs::VfsHandle vfs, bool dev) {
   if (auto st = with_context("registering input.* API", input::register_input_api(L, s->input, s->cursor)); !st)
     return st.error();
   if (auto st = with_context("registering pomki.save / pomki.load", save::register_save_api(L, *s->game_id)); !st)
+    return st.error();
+  if (auto st = with_context("registering pomki.read_file / util.json_*", data_files::register_data_api(L, s->vfs));
+      !st)
     return st.error();
 
   open_audio(*s);

@@ -569,6 +569,12 @@ function pomki.save(t) end
 ---@return table|nil
 function pomki.load() end
 
+---The bytes of a file under the project's data/ folder, as a string ("data/levels.json").
+---Raises for a missing file or a path outside data/.
+---@param path string
+---@return string
+function pomki.read_file(path) end
+
 --------------------------------------------------------------------------------
 -- effect: screen effects
 --------------------------------------------------------------------------------
@@ -646,6 +652,17 @@ function util.wrap(v, lo, hi) end
 ---@param hz number
 ---@return boolean
 function util.flash(t, hz) end
+
+---The value a JSON text holds: objects and arrays become tables, null the null value of pomki.load.
+---Raises with the line and column of the first error.
+---@param text string
+---@return any
+function util.json_decode(text) end
+
+---A value as one line of JSON: tables (a sequence is an array), strings, numbers, booleans.
+---@param value any
+---@return string
+function util.json_encode(value) end
 
 ---A new vector of length 1 in the direction of `v` (zero stays zero).
 ---@param v Pomki.Vec2
