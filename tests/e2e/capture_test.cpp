@@ -140,12 +140,8 @@ TEST_F(CaptureGame, ARecordingPlaysAsLongAsItWasRecorded) {
   ASSERT_EQ(gifs.size(), 1u);
   const auto g = gif_blocks(gifs[0]);
   ASSERT_FALSE(g.is_null());
-  int centiseconds = 0;
-  for (const auto& f : g["frames"]) {
-    EXPECT_GE(f["control"]["delay"].get<int>(), 2);
-    centiseconds += f["control"]["delay"].get<int>();
-  }
-  EXPECT_NEAR(centiseconds / 100.0, recorded, recorded * 0.02 + 0.02) << g["frames"].size() << " frames";
+  for (const auto& f : g["frames"]) EXPECT_GE(f["control"]["delay"].get<int>(), 2);
+  EXPECT_NEAR(played_centiseconds(g) / 100.0, recorded, recorded * 0.02 + 0.02) << g["frames"].size() << " frames";
   std::smatch m;
   ASSERT_TRUE(std::regex_search(r.out, m, std::regex("\\(([0-9]+) frame\\(s\\)\\)"))) << r.out;
   EXPECT_EQ(std::stoul(m[1]), g["frames"].size());
@@ -153,9 +149,7 @@ TEST_F(CaptureGame, ARecordingPlaysAsLongAsItWasRecorded) {
 
 TEST_F(CaptureGame, QuittingWhileRecordingFinishesTheFile) {
   auto r = run("dev", "quit");
-  ProcessOptions x;
-  x.env = display_env();
-  (void)run_process({"/usr/bin/xdotool", "keyup", "shift+Escape"}, x);
+  release_keys("shift+Escape");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(out(), "");
   EXPECT_NE(r.out.find("[pomki] recording started: "), std::string::npos) << r.out;

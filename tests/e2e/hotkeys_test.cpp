@@ -69,9 +69,7 @@ TEST_F(HotkeyGame, ShiftMTwiceGivesBackThePlayersOwnVolumes) {
 TEST_F(HotkeyGame, ShiftEscapeQuitsInDevOnlyAndEscapeAloneNever) {
   auto dev = run("dev", "quit");
   // The game ended with both keys down: release them on the shared display.
-  ProcessOptions x;
-  x.env = display_env();
-  (void)run_process({"/usr/bin/xdotool", "keyup", "shift+Escape"}, x);
+  release_keys("shift+Escape");
   EXPECT_EQ(dev.status, 0) << dev.err;
   EXPECT_EQ(out(), "escape: running\n");
 
@@ -92,9 +90,7 @@ TEST_F(HotkeyGame, CtrlRResetsOnlyWhenRGoesDownUnderControl) {
 
 TEST_F(HotkeyGame, ATapOfCapsLockLeavesLettersPlain) {
   auto r = run("run", "caps");
-  ProcessOptions x;
-  x.env = display_env();
-  (void)run_process({"/usr/bin/xdotool", "keyup", "Caps_Lock"}, x);
+  release_keys("Caps_Lock");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(out(), "after a tap: inits 1, captures 0\nr with caps lock held: inits 2\n");
   EXPECT_EQ(r.out.find("screenshot saved"), std::string::npos) << r.out;

@@ -118,9 +118,7 @@ class PauseGame : public ::testing::Test {
     o.timeout = std::chrono::seconds(100);
     ProcessResult r = run_pomki({"run", "paused"}, o);
     // The game quit with U still down on the shared display.
-    ProcessOptions x;
-    x.env = display_env();
-    (void)run_process({"/usr/bin/xdotool", "keyup", "u"}, x);
+    release_keys("u");
     return r;
   }
   fs::path data_dir() const { return dir.path() / "data" / "com.pomkiengine.paused"; }

@@ -32,6 +32,13 @@ inline nlohmann::json gif_blocks(const std::filesystem::path& gif) {
   return nlohmann::json::parse(r.out);
 }
 
+// How long the file plays: the sum of its frames' delays, in hundredths of a second.
+inline int played_centiseconds(const nlohmann::json& blocks) {
+  int cs = 0;
+  for (const auto& f : blocks["frames"]) cs += f["control"]["delay"].get<int>();
+  return cs;
+}
+
 // Pixels of one image decoded by ImageMagick (a GIF frame or a PNG), top row
 // first; empty when it cannot read it.
 struct Pixels {

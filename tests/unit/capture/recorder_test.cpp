@@ -122,9 +122,7 @@ TEST_F(RecorderTest, AHundredFramesPlayForTwoSeconds) {
   }
   const auto g = gif_blocks(gif());
   expect_layout(g, 320, 180, 100);
-  int centiseconds = 0;
-  for (const auto& f : g["frames"]) centiseconds += f["control"]["delay"].get<int>();
-  EXPECT_EQ(centiseconds, 200);
+  EXPECT_EQ(played_centiseconds(g), 200);
   expect_blocks(decode_image(gif(), 99), 320, 180, [](int x, int) { return (x / 20 + 99) % 16; }, "last frame");
 }
 
@@ -140,9 +138,7 @@ TEST_F(RecorderTest, SixtyFramesASecondPlayAsLongAsTheyWereRecorded) {
   }
   const auto g = gif_blocks(gif());
   expect_layout(g, 16, 8, 100);
-  int centiseconds = 0;
-  for (const auto& f : g["frames"]) centiseconds += f["control"]["delay"].get<int>();
-  EXPECT_NEAR(centiseconds, 200, 4);
+  EXPECT_NEAR(played_centiseconds(g), 200, 4);
   EXPECT_EQ(image_count(gif()), 100);
 }
 
