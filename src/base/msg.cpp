@@ -39,8 +39,15 @@ std::string format_line(Level level, std::string_view text, bool colour) {
 }
 
 bool use_colour(Level level) {
+#if defined(__EMSCRIPTEN__)
+  // The runtime's streams count as terminals, but they end in the browser's
+  // console, which shows escape codes as text.
+  (void)level;
+  return false;
+#else
   if (std::getenv("NO_COLOR") != nullptr) return false;
   return isatty(fileno(stream_for(level))) != 0;
+#endif
 }
 
 void print(Level level, std::string_view text) {

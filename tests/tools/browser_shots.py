@@ -7,7 +7,10 @@ Loads the page LOADS times in one browser profile (the first load, then
 reloads), waits SECONDS after each load and writes OUT_DIR/load-N.png, plus
 OUT_DIR/console.txt with the page's console lines. After the last load it
 holds Space down over the page (OUT_DIR/key-space.png, taken while held) and
-then the left mouse button at the page's centre (OUT_DIR/mouse-left.png). Talks to the browser over
+then the left mouse button at the page's centre (OUT_DIR/mouse-left.png), and last
+taps F5 and Ctrl+R, which must reach the game (its console says "reset") and
+not the browser: OUT_DIR/reset-keys.txt tells whether the page kept running
+and whether each key's default (reloading) was prevented. Talks to the browser over
 its DevTools protocol, since --screenshot waits for a page to become idle and
 a game's page never does.
 """
@@ -93,6 +96,11 @@ class Page:
             "type": kind, "key": key, "code": code, "windowsVirtualKeyCode": key_code,
             "nativeVirtualKeyCode": key_code})
 
+    def key_with(self, kind, key, code, key_code, modifiers):
+        self.call(self.ws, "Input.dispatchKeyEvent", {
+            "type": kind, "key": key, "code": code, "windowsVirtualKeyCode": key_code,
+            "nativeVirtualKeyCode": key_code, "modifiers": modifiers})
+
     def mouse(self, kind, x, y):
         self.call(self.ws, "Input.dispatchMouseEvent", {
             "type": kind, "x": x, "y": y, "button": "left", "buttons": 1 if kind != "mouseReleased" else 0,
@@ -133,6 +141,27 @@ def main():
             page.pump(0.5)
             page.shot(os.path.join(out_dir, "mouse-left.png"))
             page.mouse("mouseReleased", 320, 180)
+            page.pump(0.3)
+            # A mark that a reload would lose, and a listener after the page's own.
+            page.call(page.ws, "Runtime.evaluate", {"expression":
+                "window.__kept = true; window.__prevented = [];"
+                "window.addEventListener('keydown', function (e) {"
+                " if (e.key === 'F5' || e.key === 'r') window.__prevented.push(e.key + ' ' + e.defaultPrevented); });"})
+            page.key("rawKeyDown", "F5", "F5", 116)
+            page.pump(0.3)
+            page.key("keyUp", "F5", "F5", 116)
+            page.pump(0.5)
+            page.key_with("rawKeyDown", "Control", "ControlLeft", 17, 2)
+            page.key_with("rawKeyDown", "r", "KeyR", 82, 2)
+            page.pump(0.3)
+            page.key_with("keyUp", "r", "KeyR", 82, 2)
+            page.key_with("keyUp", "Control", "ControlLeft", 17, 0)
+            page.pump(1.0)
+            state = page.call(page.ws, "Runtime.evaluate", {
+                "expression": "JSON.stringify({kept: window.__kept === true, prevented: window.__prevented})",
+                "returnByValue": True})["result"].get("value")
+            with open(os.path.join(out_dir, "reset-keys.txt"), "w") as f:
+                f.write(str(state) + "\n")
         finally:
             proc.kill()
             proc.wait()
