@@ -91,8 +91,13 @@ TEST_F(HotkeyGame, CtrlRResetsOnlyWhenRGoesDownUnderControl) {
 TEST_F(HotkeyGame, ATapOfCapsLockLeavesLettersPlain) {
   auto r = run("run", "caps");
   release_keys("Caps_Lock");
+  ProcessOptions x;
+  x.env = display_env();
+  (void)run_process({"/usr/bin/setxkbmap", "-option", ""}, x);  // the game may have ended mapped
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(out(), "after a tap: inits 1, captures 0\nr with caps lock held: inits 2\n");
+  EXPECT_EQ(out(),
+            "after a tap: inits 1, captures 0\nr with caps lock held: inits 2\n"
+            "r with the key mapped to control: inits 3\n");
   EXPECT_EQ(r.out.find("screenshot saved"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("recording started"), std::string::npos) << r.out;
 }
