@@ -177,6 +177,33 @@ Status collect_dir(Bundle& bundle, const fs::path& project, const char* dir_name
   return {};
 }
 
+// Every regular file below project/dir_name, at any depth, under its relative
+// name with "/". Dot names are left out, as the Lua walk leaves them out; the
+// names stay those a game can ask for, so the format needs no new field and a
+// reader that predates the folder still loads the bundle.
+Status collect_tree(Bundle& bundle, const fs::path& project, const char* dir_name) {
+  const fs::path dir = project / dir_name;
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) return {};
+  fs::recursive_directory_iterator it(dir, ec);
+  if (ec) return Error::message("listing " + utf8::lossy(dir.string()) + ": " + ec.message());
+  for (; it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (ec) return Error::message("listing " + utf8::lossy(dir.string()) + ": " + ec.message());
+    const std::string leaf = it->path().filename().string();
+    if (leaf.starts_with('.') || !utf8::valid(leaf)) {
+      if (it->is_directory(ec)) it.disable_recursion_pending();
+      continue;
+    }
+    if (!it->is_regular_file(ec)) continue;
+    const std::string rel = std::string(dir_name) + "/" + it->path().lexically_relative(dir).generic_string();
+    if (!utf8::valid(rel) || !vfs::safe_rel_path(rel)) continue;
+    auto bytes = read_whole_file(it->path());
+    if (!bytes) return bytes.error();
+    bundle.insert(rel, std::move(*bytes));
+  }
+  return {};
+}
+
 std::optional<fs::path> canonical_or_none(const fs::path& p) {
   std::error_code ec;
   fs::path c = fs::canonical(p, ec);
@@ -238,6 +265,7 @@ Result<Bundle> Bundle::from_project(const fs::path& main_script) {
                              [](std::string_view ext) { return vfs::music_extension(ext).has_value(); });
       !s)
     return s.error();
+  if (Status s = collect_tree(bundle, project, "data"); !s) return s.error();
   return bundle;
 }
 

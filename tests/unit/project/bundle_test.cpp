@@ -7,6 +7,7 @@
 #include <random>
 
 #include "support/temp_dir.hpp"
+#include "project/data_files.hpp"
 #include "project/vfs.hpp"
 
 namespace fs = std::filesystem;
@@ -223,6 +224,29 @@ TEST_F(Project, CollectsOnlyTheGamesFiles) {
   vfs::BundleBacked v(std::make_shared<bundle::Bundle>(*b));
   EXPECT_EQ(v.read_music("Theme", "ogg"), "T");
   EXPECT_EQ(v.read_module("lib.enemy")->bytes, "return {}");
+}
+
+TEST_F(Project, CarriesTheDataFolderAtAnyDepthAndReadsItBack) {
+  put("main.lua", "");
+  put("data/levels.json", "[1]");
+  put("data/world/a/b.bin", std::string("\0\xff", 2));
+  put("data/.cache/x", "hidden");
+  put("data/.notes", "hidden");
+  fs::create_directories(root / "data/empty");
+  put("outside.txt", "x");
+
+  auto b = bundle::Bundle::from_project(root / "main.lua");
+  ASSERT_TRUE(b) << b.error().display();
+  EXPECT_EQ(names(*b), (std::vector<std::string>{"data/levels.json", "data/world/a/b.bin", "main.lua"}));
+  // Written and read again by the reader, which is unchanged: the entries are
+  // plain named files, as in bundles written before the folder was carried.
+  auto back = bundle::Bundle::deserialize(b->to_bytes());
+  ASSERT_TRUE(back) << back.error().display();
+  vfs::BundleBacked v(std::make_shared<bundle::Bundle>(*back));
+  EXPECT_EQ(data_files::read(v, "data/levels.json").value(), "[1]");
+  EXPECT_EQ(data_files::read(v, "data/world/a/b.bin").value(), std::string("\0\xff", 2));
+  EXPECT_EQ(data_files::read(v, "data/missing").error().display(), "no file \"data/missing\" in the project");
+  EXPECT_FALSE(data_files::read(v, "main.lua"));
 }
 
 TEST_F(Project, EntryScriptIsStoredOnceAsMainEvenBesideAnotherMainLua) {
