@@ -1,5 +1,7 @@
 #include "audio/music.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -53,12 +55,83 @@ MusicLibrary::Track* MusicLibrary::current_track() {
   return it == tracks_.end() ? nullptr : &it->second;
 }
 
+MusicLibrary::Track* MusicLibrary::track(const std::optional<std::string>& name) {
+  if (!name) return nullptr;
+  auto it = tracks_.find(*name);
+  return it == tracks_.end() ? nullptr : &it->second;
+}
+
+void MusicLibrary::end_fade() {
+  if (Track* out = track(fading_out_)) StopMusicStream(out->music.get());
+  fading_out_.reset();
+  fade_elapsed_ = fade_length_ = 0;
+}
+
+float MusicLibrary::fade_share() const {
+  if (!fading_out_ || fade_length_ <= 0) return 1.0f;
+  return std::clamp(fade_elapsed_ / fade_length_, 0.0f, 1.0f);
+}
+
+void MusicLibrary::apply_volumes() {
+  const float base = volume_ * game_volume_;
+  for (auto& [name, t] : tracks_) SetMusicVolume(t.music.get(), base);
+  if (Track* in = current_track()) SetMusicVolume(in->music.get(), base * fade_share());
+  if (Track* out = track(fading_out_)) SetMusicVolume(out->music.get(), base * (1.0f - fade_share()));
+}
+
+float MusicLibrary::gain(std::string_view name) const {
+  const float base = volume_ * game_volume_;
+  if (current_ && *current_ == name) return base * fade_share();
+  if (fading_out_ && *fading_out_ == name) return base * (1.0f - fade_share());
+  return 0.0f;
+}
+
+std::optional<std::string> MusicLibrary::playing() const {
+  if (!current_) return std::nullopt;
+  const Music* m = find(*current_);
+  if (!m || !(held_ || IsMusicStreamPlaying(*m))) return std::nullopt;
+  return current_;
+}
+
+void MusicLibrary::fade_to(std::string_view name, float seconds) {
+  auto it = tracks_.find(name);
+  if (it == tracks_.end() || (current_ && *current_ == name)) return;
+  if (!(seconds > 0)) {
+    start(name, true);
+    return;
+  }
+  if (fading_out_ && *fading_out_ == name) {
+    // Back to the track still fading out: it rises from where it is.
+    const float share = fade_share();
+    fading_out_.swap(current_);
+    fade_length_ = seconds;
+    fade_elapsed_ = seconds * (1.0f - share);
+    apply_volumes();
+    return;
+  }
+  end_fade();
+  fading_out_ = current_;
+  current_.reset();
+  Track* out = track(fading_out_);
+  if (!out || !IsMusicStreamPlaying(out->music.get())) end_fade();
+  sound::OwnedMusic& music = it->second.music;
+  music->looping = true;
+  fade_length_ = seconds;
+  fade_elapsed_ = 0;
+  current_ = it->first;
+  apply_volumes();
+  PlayMusicStream(music.get());
+  if (held_) PauseMusicStream(music.get());
+}
+
 void MusicLibrary::start(std::string_view name, bool looping) {
   if (tracks_.empty()) return;
   auto it = tracks_.find(name);
   if (it == tracks_.end()) return;
+  end_fade();
   if (Track* old = current_track()) StopMusicStream(old->music.get());
   current_.reset();
+  apply_volumes();
   sound::OwnedMusic& music = it->second.music;
   music->looping = looping;
   PlayMusicStream(music.get());
@@ -66,32 +139,50 @@ void MusicLibrary::start(std::string_view name, bool looping) {
 }
 
 void MusicLibrary::stop() {
+  end_fade();
   if (Track* track = current_track()) StopMusicStream(track->music.get());
   current_.reset();
 }
 
 void MusicLibrary::pause() {
-  if (Track* track = current_track()) PauseMusicStream(track->music.get());
+  held_ = true;
+  for (Track* t : {current_track(), track(fading_out_)})
+    if (t) PauseMusicStream(t->music.get());
 }
 
 void MusicLibrary::resume() {
-  if (Track* track = current_track()) ResumeMusicStream(track->music.get());
+  held_ = false;
+  for (Track* t : {current_track(), track(fading_out_)})
+    if (t) ResumeMusicStream(t->music.get());
 }
 
-void MusicLibrary::update() {
-  if (Track* track = current_track()) UpdateMusicStream(track->music.get());
+void MusicLibrary::update(float dt) {
+  if (Track* t = track(fading_out_)) UpdateMusicStream(t->music.get());
+  if (Track* t = current_track()) UpdateMusicStream(t->music.get());
+  if (!fading_out_ || held_) return;
+  if (std::isfinite(dt) && dt > 0) fade_elapsed_ += dt;
+  if (fade_elapsed_ >= fade_length_) end_fade();
+  apply_volumes();
 }
 
 void MusicLibrary::set_volume(float v) {
   volume_ = sound::clamp_volume(v);
-  for (auto& [name, track] : tracks_) SetMusicVolume(track.music.get(), volume_);
+  apply_volumes();
+}
+
+void MusicLibrary::set_game_volume(float v) {
+  game_volume_ = sound::clamp_volume(v);
+  apply_volumes();
 }
 
 bool MusicLibrary::reload_if_changed(const sound::AudioDevice& device, const vfs::VirtualFs& fs) {
   if (fs.music_manifest() == manifest_) return false;
-  float keep = volume_;
+  const float keep = volume_, game = game_volume_;
+  const bool held = held_;
   // The old tracks, the current one included, are unloaded by the assignment.
   *this = load(device, fs);
+  held_ = held;
+  game_volume_ = game;
   set_volume(keep);
   return true;
 }

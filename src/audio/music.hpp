@@ -1,5 +1,5 @@
 // Music: every music/* track of a project, streamed from its encoded bytes,
-// one track playing at a time.
+// one track playing at a time (two while one fades into the other).
 #pragma once
 
 #include <raylib.h>
@@ -36,14 +36,31 @@ class MusicLibrary {
   // Starts the named track from its beginning, stopping the current one (the
   // same track restarts). An unknown name changes nothing.
   void start(std::string_view name, bool looping);
+  // Starts the named track looping at silence and raises it to full over
+  // `seconds` while the current one falls silent and stops: the fade goes
+  // on in update(). No time (or less, or NaN) switches at once; the track
+  // already current, or an unknown name, changes nothing.
+  void fade_to(std::string_view name, float seconds);
   // Forgets the current track and stops (and rewinds) its stream.
   void stop();
   void pause();
   void resume();
-  // Feeds the current track's stream; once per frame.
-  void update();
+  // Feeds the current track's stream (and a fading one's); once per frame,
+  // with the time since the last call, which moves a fade on.
+  void update(float dt = 0.0f);
+  // The player's volume (settings, pause menu), clamped to 0..1.
   void set_volume(float v);
   float volume() const { return volume_; }
+  // The game's own volume, clamped to 0..1, multiplied with the player's.
+  void set_game_volume(float v);
+  float game_volume() const { return game_volume_; }
+  // The volume the track's stream is handed now (player, game and fade
+  // multiplied); 0 for a track not playing.
+  float gain(std::string_view name) const;
+  // The current track while it plays (held by pause() too); none once it ended or stopped.
+  std::optional<std::string> playing() const;
+  // The track fading out, while a fade goes on.
+  const std::optional<std::string>& fading_out() const { return fading_out_; }
 
   // Reloads everything when the project's music manifest differs from the
   // one seen at the last load, keeping the volume; the current track stops
@@ -77,11 +94,22 @@ class MusicLibrary {
 
   MusicLibrary() = default;
   Track* current_track();
+  Track* track(const std::optional<std::string>& name);
+  // Hands every stream its volume: the player's times the game's, times the fade's share.
+  void apply_volumes();
+  // Stops and forgets the track fading out.
+  void end_fade();
+  float fade_share() const;
 
   std::map<std::string, Track, std::less<>> tracks_;
   Manifest manifest_;
   std::optional<std::string> current_;
+  std::optional<std::string> fading_out_;
+  float fade_elapsed_ = 0;
+  float fade_length_ = 0;
+  bool held_ = false;  // paused by pause()
   float volume_ = 1.0f;
+  float game_volume_ = 1.0f;
 };
 
 }  // namespace music

@@ -21,7 +21,11 @@ constexpr auto MUSIC = api::table(
     "music",
     api::fn("play", "name", api::Where::session, [](const Library& l, std::string name) { l->start(name, false); }),
     api::fn("loop", "name", api::Where::session, [](const Library& l, std::string name) { l->start(name, true); }),
-    api::fn("stop", "", api::Where::session, [](const Library& l) { l->stop(); }));
+    api::fn("stop", "", api::Where::session, [](const Library& l) { l->stop(); }),
+    api::fn("volume", "v", api::Where::session, [](const Library& l, float v) { l->set_game_volume(v); }),
+    api::fn("fade_to", "name, seconds", api::Where::session,
+            [](const Library& l, std::string name, float seconds) { l->fade_to(name, seconds); }),
+    api::fn("playing", "", api::Where::session, [](const Library& l) { return l->playing(); }));
 
 constexpr auto DECLARED = api::declarations(MUSIC);
 

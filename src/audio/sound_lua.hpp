@@ -1,5 +1,4 @@
-// The script-facing sound functions: music.play, music.loop, music.stop for
-// the whole session, and sfx.play bound into each update and draw scope.
+// The script-facing sound functions: the music table for the whole session, and sfx.play bound into each update and draw scope.
 #pragma once
 
 #include <lua.hpp>
@@ -15,8 +14,7 @@
 
 namespace music {
 
-// Installs music.play(name), music.loop(name) and music.stop() over the
-// shared library; they work from any callback, _init included.
+// Installs the music table's functions over the shared library; they work from any callback, _init included.
 Status register_music_api(lua_State* L, std::shared_ptr<music::MusicLibrary> library);
 
 // Every function of the music table, as its list declares it.

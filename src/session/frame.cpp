@@ -166,7 +166,7 @@ void frame(Session& s) {
   s.elapsed += dt;
   set_engine_field(s.L(), "elapsed", s.elapsed);
   follow_pause_with_music(s);
-  s.music->update();
+  s.music->update(static_cast<float>(dt));
   s.sfx.update();
   split.engine = laps.lap();
   update_world(s, dt);

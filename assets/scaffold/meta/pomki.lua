@@ -287,6 +287,21 @@ function music.loop(name) end
 ---Stops the current track.
 function music.stop() end
 
+---Sets the game's music volume, multiplied with the player's music volume.
+---@param v number 0..1 (clamped)
+function music.volume(v) end
+
+---Cross-fades to a track: it starts looping at silence and rises to full over `seconds` while
+---the current one falls silent and stops. 0 seconds switches at once; the current track or an
+---unknown name changes nothing.
+---@param name string file stem
+---@param seconds number
+function music.fade_to(name, seconds) end
+
+---The name of the track playing (also while the pause menu holds it), or nil.
+---@return string|nil
+function music.playing() end
+
 --------------------------------------------------------------------------------
 -- input: actions, mouse, raw keys
 --------------------------------------------------------------------------------

@@ -486,6 +486,91 @@ TEST_F(MusicLibraryTest, ReloadStopsTheCurrentTrackAndKeepsTheVolume) {
   EXPECT_TRUE(is_playing(lib));
 }
 
+TEST_F(MusicLibraryTest, GameVolumeMultipliesWithThePlayersAndClamps) {
+  MemoryFs fs;
+  fs.save("music/theme.wav", read_fixture("sound/music/theme.wav"));
+  music::MusicLibrary lib = music::MusicLibrary::load(*g_device, fs);
+  lib.start("theme", true);
+  const std::vector<std::tuple<float, float, float>> cases = {
+      // player, game, handed to the stream
+      {1.0f, 1.0f, 1.0f}, {0.5f, 0.5f, 0.25f}, {0.5f, 3.0f, 0.5f}, {1.0f, -1.0f, 0.0f},
+      {0.0f, 1.0f, 0.0f}, {0.8f, std::numeric_limits<float>::quiet_NaN(), 0.0f},
+  };
+  for (auto [player, game, want] : cases) {
+    lib.set_volume(player);
+    lib.set_game_volume(game);
+    EXPECT_FLOAT_EQ(lib.gain("theme"), want) << player << " " << game;
+    EXPECT_EQ(lib.volume(), player) << "the player's volume stays the player's";
+  }
+  EXPECT_EQ(lib.gain("blip"), 0.0f) << "a track not playing gets nothing";
+  lib.set_game_volume(0.5f);
+  fs.save("music/blip.wav", read_fixture("sound/music/blip.wav"));
+  ASSERT_TRUE(lib.reload_if_changed(*g_device, fs));
+  EXPECT_EQ(lib.game_volume(), 0.5f) << "a reload keeps the game's volume";
+}
+
+TEST_F(MusicLibraryTest, FadeToCrossFadesOverTheGivenTime) {
+  MemoryFs fs;
+  fs.save("music/theme.wav", read_fixture("sound/music/theme.wav"));
+  fs.save("music/tune.wav", read_fixture("sound/music/blip.wav"));
+  music::MusicLibrary lib = music::MusicLibrary::load(*g_device, fs);
+  lib.set_volume(0.5f);
+  EXPECT_EQ(lib.playing(), std::nullopt);
+  lib.fade_to("theme", 0);  // nothing to fade from: starts at once, looping
+  EXPECT_EQ(lib.playing(), "theme");
+  EXPECT_TRUE(lib.find("theme")->looping);
+  EXPECT_EQ(lib.fading_out(), std::nullopt);
+  EXPECT_FLOAT_EQ(lib.gain("theme"), 0.5f);
+
+  lib.fade_to("nope", 1);
+  lib.fade_to("theme", 1);  // unknown or current: nothing changes
+  EXPECT_EQ(lib.playing(), "theme");
+  EXPECT_EQ(lib.fading_out(), std::nullopt);
+
+  lib.fade_to("tune", 2);
+  EXPECT_EQ(lib.playing(), "tune");
+  EXPECT_EQ(lib.fading_out(), "theme");
+  EXPECT_FLOAT_EQ(lib.gain("tune"), 0.0f);
+  EXPECT_FLOAT_EQ(lib.gain("theme"), 0.5f);
+  lib.update(0.5f);
+  EXPECT_FLOAT_EQ(lib.gain("tune"), 0.125f);
+  EXPECT_FLOAT_EQ(lib.gain("theme"), 0.375f);
+  lib.pause();
+  lib.update(1.0f);  // held by the pause menu: the fade waits
+  EXPECT_FLOAT_EQ(lib.gain("tune"), 0.125f);
+  EXPECT_EQ(lib.playing(), "tune") << "a held track still counts as playing";
+  lib.resume();
+  EXPECT_TRUE(IsMusicStreamPlaying(*lib.find("tune")));
+  EXPECT_TRUE(IsMusicStreamPlaying(*lib.find("theme")));
+
+  lib.fade_to("theme", 1);  // back before the end: theme rises from where it was
+  EXPECT_EQ(lib.playing(), "theme");
+  EXPECT_EQ(lib.fading_out(), "tune");
+  EXPECT_FLOAT_EQ(lib.gain("theme"), 0.375f);
+  lib.update(1.0f);
+  EXPECT_EQ(lib.fading_out(), std::nullopt);
+  EXPECT_FALSE(IsMusicStreamPlaying(*lib.find("tune"))) << "the faded track stops";
+  EXPECT_FLOAT_EQ(lib.gain("theme"), 0.5f);
+
+  lib.fade_to("tune", 3);
+  lib.stop();
+  EXPECT_EQ(lib.playing(), std::nullopt);
+  EXPECT_EQ(lib.fading_out(), std::nullopt);
+  EXPECT_FALSE(IsMusicStreamPlaying(*lib.find("theme")));
+  EXPECT_FALSE(IsMusicStreamPlaying(*lib.find("tune")));
+}
+
+TEST_F(MusicLibraryTest, PlayingEndsWithATrackPlayedOnce) {
+  MemoryFs fs;
+  fs.save("music/blip.wav", read_fixture("sound/music/blip.wav"));
+  music::MusicLibrary lib = music::MusicLibrary::load(*g_device, fs);
+  lib.start("blip", false);
+  EXPECT_EQ(lib.playing(), "blip");
+  ASSERT_TRUE(plays_to_end(lib));
+  EXPECT_EQ(lib.playing(), std::nullopt);
+  EXPECT_EQ(lib.current(), "blip");
+}
+
 TEST_F(MusicLibraryTest, StreamsKeepReadingTheirBytesAfterTheLibraryMoves) {
   MemoryFs fs;
   fs.save("music/blip.wav", read_fixture("sound/music/blip.wav"));
@@ -652,6 +737,27 @@ TEST_F(SoundLua, SfxHandlesAndOptionsFromTheScript) {
   ASSERT_TRUE(sfx::bind_play(scope, *sfx).ok());
   ASSERT_TRUE(scope.call(lua::global_function(L, "_draw"), 0.0).ok());
   EXPECT_EQ(sfx->voices_playing("jump"), 0u);
+}
+
+TEST_F(SoundLua, MusicVolumeFadeAndPlayingFromTheScript) {
+  ASSERT_TRUE(music::register_music_api(L, music).ok());
+  EXPECT_EQ(run("assert(music.playing() == nil)"), std::nullopt);
+  EXPECT_EQ(run("music.volume(0.25); music.fade_to('theme', 0)"), std::nullopt);
+  EXPECT_EQ(music->game_volume(), 0.25f);
+  EXPECT_EQ(run("assert(music.playing() == 'theme', tostring(music.playing()))"), std::nullopt);
+  EXPECT_FLOAT_EQ(music->gain("theme"), 0.25f);
+  const std::vector<std::tuple<std::string, std::string>> cases = {
+      {"music.volume('x')", "bad argument #1 to 'music.volume' (number expected, got string)"},
+      {"music.fade_to('theme')", "bad argument #2 to 'music.fade_to' (number expected, got nil)"},
+      {"music.fade_to(1, 2)", "bad argument #1 to 'music.fade_to' (string expected, got number)"},
+  };
+  for (const auto& [code, want] : cases) {
+    auto got = run(code);
+    ASSERT_TRUE(got.has_value()) << code;
+    EXPECT_NE(got->find(want), std::string::npos) << code << ": " << *got;
+  }
+  EXPECT_EQ(music->game_volume(), 0.25f);
+  music->stop();
 }
 
 }  // namespace
