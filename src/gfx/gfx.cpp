@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
+#include "gfx/circles.hpp"
 #include "gfx/palette.hpp"
 #include "gfx/quads.hpp"
 #include "gfx/sprites.hpp"
@@ -51,12 +53,30 @@ void rect_fill(const quads::Shapes& shapes, float x, float y, float w, float h, 
   quads::rectangle(shapes, Rectangle{round_pos(x), round_pos(y), round_pos(w), round_pos(h)}, palette::color(color));
 }
 
+namespace {
+
+// The same pixels raylib's circle covers, as a few whole-pixel quads.
+void draw_runs(const std::vector<circles::Run>& runs, int cx, int cy, Color c) {
+  const quads::Shapes shapes = quads::shapes();
+  for (const auto& run : runs)
+    quads::rectangle(shapes,
+                     Rectangle{static_cast<float>(cx + run.dx), static_cast<float>(cy + run.dy),
+                               static_cast<float>(run.w), static_cast<float>(run.h)},
+                     c);
+}
+
+}  // namespace
+
 void circ(float x, float y, float r, std::int32_t color) {
   DrawCircleLines(round_px(x), round_px(y), r, palette::color(color));
 }
 
 void circ_fill(float x, float y, float r, std::int32_t color) {
-  DrawCircle(round_px(x), round_px(y), r, palette::color(color));
+  const int cx = round_px(x), cy = round_px(y);
+  if (const int whole = circles::table_radius(r); whole >= 0)
+    draw_runs(circles::filled(whole), cx, cy, palette::color(color));
+  else
+    DrawCircle(cx, cy, r, palette::color(color));
 }
 
 void line(float x1, float y1, float x2, float y2, std::int32_t color) {
