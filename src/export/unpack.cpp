@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -34,6 +35,13 @@ using Writer = std::unique_ptr<struct archive, decltype(&archive_write_free)>;
 std::string error_of(struct archive* a) {
   const char* text = archive_error_string(a);
   return text ? text : "unknown archive error";
+}
+
+// A failed write on disk in the system's words ("No space left on device"),
+// which say more than the library's "Write failed".
+std::string write_error_of(struct archive* a) {
+  if (const int err = archive_errno(a); err > 0) return std::strerror(err);
+  return error_of(a);
 }
 
 // Entry types a runtime template may hold; a device node or fifo never has a
@@ -67,7 +75,13 @@ std::optional<std::string> place_entry(archive_entry* entry, const fs::path& roo
   return std::nullopt;
 }
 
-Status copy_data(struct archive* in, struct archive* out) {
+std::string too_large(std::uint64_t cap) { return fmt::format("archive unpacks to more than {} bytes", cap); }
+
+// Copies one entry's data, counting it against what the archive may still
+// write. The disk writer reports a short or failed write as a mere warning,
+// so anything but OK from it is a failure: a file cut short must never pass
+// for a complete one.
+Status copy_data(struct archive* in, struct archive* out, std::uint64_t cap, std::uint64_t* written) {
   for (;;) {
     const void* block = nullptr;
     size_t size = 0;
@@ -75,7 +89,10 @@ Status copy_data(struct archive* in, struct archive* out) {
     int r = archive_read_data_block(in, &block, &size, &offset);
     if (r == ARCHIVE_EOF) return {};
     if (r < ARCHIVE_WARN) return Error::message(error_of(in));
-    if (archive_write_data_block(out, block, size, offset) < ARCHIVE_WARN) return Error::message(error_of(out));
+    if (size > cap - *written) return Error::message(too_large(cap));
+    *written += size;
+    if (archive_write_data_block(out, block, size, offset) != ARCHIVE_OK)
+      return Error::message(write_error_of(out));
   }
 }
 
@@ -104,7 +121,9 @@ std::optional<std::string> entry_rel_path(std::string_view name, bool backslash_
   return rel;
 }
 
-Status extract(const fs::path& archive_path, const fs::path& dest) {
+namespace {
+
+Status unpack_into(const fs::path& archive_path, const fs::path& dest, const Limits& limits) {
   std::error_code ec;
   fs::create_directories(dest, ec);
   if (ec) return Error::message(fmt::format("create extraction dir {}: {}", dest.string(), ec.message()));
@@ -146,20 +165,41 @@ Status extract(const fs::path& archive_path, const fs::path& dest) {
   auto fail = [&](const std::string& why) {
     return Error::message(fmt::format("extracting {}: {}", path_text, why));
   };
+  std::uint64_t entries = 0;
+  std::uint64_t written = 0;
   for (;;) {
     archive_entry* entry = nullptr;
     int r = archive_read_next_header(in.get(), &entry);
     if (r == ARCHIVE_EOF) break;
     if (r < ARCHIVE_WARN) return fail(error_of(in.get()));
+    if (++entries > limits.max_entries)
+      return fail(fmt::format("archive holds more than {} entries", limits.max_entries));
+    // A declared size past what is left fails before a byte of it is written;
+    // sizes left unsaid are counted as the data arrives.
+    if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0 &&
+        static_cast<std::uint64_t>(archive_entry_size(entry)) > limits.max_bytes - written)
+      return fail(too_large(limits.max_bytes));
     bool skip = false;
     if (auto refused = place_entry(entry, root, *format == Format::Zip, &skip)) return fail(*refused);
     if (skip) continue;
-    if (archive_write_header(out.get(), entry) < ARCHIVE_WARN) return fail(error_of(out.get()));
-    if (Status s = copy_data(in.get(), out.get()); !s) return fail(s.error().display());
-    if (archive_write_finish_entry(out.get()) < ARCHIVE_WARN) return fail(error_of(out.get()));
+    if (archive_write_header(out.get(), entry) != ARCHIVE_OK) return fail(write_error_of(out.get()));
+    if (Status s = copy_data(in.get(), out.get(), limits.max_bytes, &written); !s) return fail(s.error().display());
+    if (archive_write_finish_entry(out.get()) != ARCHIVE_OK) return fail(write_error_of(out.get()));
   }
-  if (archive_write_close(out.get()) < ARCHIVE_WARN) return fail(error_of(out.get()));
+  if (archive_write_close(out.get()) != ARCHIVE_OK) return fail(write_error_of(out.get()));
   return {};
+}
+
+}  // namespace
+
+Status extract(const fs::path& archive_path, const fs::path& dest, const Limits& limits) {
+  std::error_code ec;
+  const bool existed = fs::exists(fs::symlink_status(dest, ec));
+  Status done = unpack_into(archive_path, dest, limits);
+  // What a failed unpack made is removed; a folder that was there before is
+  // left to its owner.
+  if (!done && !existed) fs::remove_all(dest, ec);
+  return done;
 }
 
 }  // namespace unpack

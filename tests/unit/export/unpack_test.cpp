@@ -1,14 +1,19 @@
 #include "export/unpack.hpp"
 
+#include <archive.h>
+#include <archive_entry.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "support/archive_maker.hpp"
+#include "support/small_disk.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -205,4 +210,89 @@ TEST(Extract, CannotCreateDestination) {
   ASSERT_FALSE(s);
   EXPECT_TRUE(s.error().display().starts_with("create extraction dir " + (tmp.path() / "file/out").string() + ": "))
       << s.error().display();
+}
+
+namespace {
+
+// A gzip-compressed tar whose one entry, "pomki", declares `declared` bytes
+// but carries only `carried` zero bytes: a small archive that claims a huge file.
+void write_claiming_tar(const fs::path& out, std::uint64_t declared, size_t carried) {
+  std::string header(512, '\0');
+  auto put = [&](size_t at, const std::string& text) { header.replace(at, text.size(), text); };
+  put(0, "pomki");
+  put(100, "0000755");
+  put(108, "0000000");
+  put(116, "0000000");
+  put(124, fmt::format("{:011o}", declared));
+  put(136, "00000000000");
+  put(148, "        ");
+  header[156] = '0';
+  put(257, "ustar");
+  put(263, "00");
+  unsigned sum = 0;
+  for (unsigned char c : header) sum += c;
+  put(148, fmt::format("{:06o}", sum));
+  header[154] = '\0';
+  std::string tar = header + std::string(carried, '\0');
+  std::unique_ptr<struct archive, decltype(&archive_write_free)> a(archive_write_new(), &archive_write_free);
+  archive_write_add_filter_gzip(a.get());
+  archive_write_set_format_raw(a.get());
+  ASSERT_EQ(archive_write_open_filename(a.get(), out.c_str()), ARCHIVE_OK);
+  std::unique_ptr<archive_entry, decltype(&archive_entry_free)> e(archive_entry_new(), &archive_entry_free);
+  archive_entry_set_filetype(e.get(), AE_IFREG);
+  archive_entry_set_pathname(e.get(), "t.tar");
+  ASSERT_EQ(archive_write_header(a.get(), e.get()), ARCHIVE_OK);
+  archive_write_data(a.get(), tar.data(), tar.size());
+  ASSERT_EQ(archive_write_close(a.get()), ARCHIVE_OK);
+}
+
+}  // namespace
+
+// A full disk cuts the runtime short; that must fail the unpack, not pass for
+// a complete template, and the half-written folder must go.
+TEST(Extract, FullDiskFailsAndLeavesNothing) {
+  for (auto [format, name] : {std::pair{ArchiveFormat::TarGz, "t.tar.gz"}, std::pair{ArchiveFormat::Zip, "t.zip"}}) {
+    TempDir tmp;
+    const fs::path archive = tmp.path() / name;
+    write_archive(archive, {file_entry("bin/pomki", std::string(3 << 20, '\0'), 0755)}, format);
+    testing_support::SmallDisk disk(1 << 20);
+    const fs::path out = disk.path() / "out";
+    Status s = unpack::extract(archive, out);
+    ASSERT_FALSE(s) << name;
+    const std::string text = s.error().display();
+    EXPECT_TRUE(text.starts_with("extracting " + archive.string() + ": ")) << text;
+    EXPECT_TRUE(text.ends_with(disk.mounted() ? "No space left on device" : "File too large")) << text;
+    EXPECT_FALSE(fs::exists(out)) << name;
+  }
+}
+
+TEST(Extract, StopsAtItsLimitsAndLeavesNothing) {
+  TempDir tmp;
+  const fs::path many = tmp.path() / "many.zip";
+  write_archive(many, {file_entry("a", "1"), file_entry("b", "2"), file_entry("c", "3"), file_entry("d", "4")},
+                ArchiveFormat::Zip);
+  const fs::path large = tmp.path() / "large.tar.gz";
+  write_archive(large, {file_entry("a", std::string(600, 'a')), file_entry("b", std::string(600, 'b'))},
+                ArchiveFormat::TarGz);
+  // 3 GiB claimed in an archive of a few kilobytes: refused with the default
+  // limits before anything is written.
+  const fs::path bomb = tmp.path() / "bomb.tar.gz";
+  write_claiming_tar(bomb, std::uint64_t{3} << 30, 1 << 20);
+  struct Case {
+    fs::path archive;
+    unpack::Limits limits;
+    std::string why;
+  } cases[] = {
+      {many, {.max_bytes = 1 << 20, .max_entries = 3}, "archive holds more than 3 entries"},
+      {large, {.max_bytes = 1000, .max_entries = 10}, "archive unpacks to more than 1000 bytes"},
+      {bomb, {}, "archive unpacks to more than 1073741824 bytes"},
+  };
+  for (const auto& c : cases) {
+    const fs::path out = tmp.path() / "out";
+    Status s = unpack::extract(c.archive, out, c.limits);
+    ASSERT_FALSE(s) << c.archive;
+    EXPECT_EQ(s.error().display(), "extracting " + c.archive.string() + ": " + c.why);
+    EXPECT_FALSE(fs::exists(out)) << c.archive;
+  }
+  EXPECT_EQ(unpack::Limits{}.max_entries, 10000u);
 }
