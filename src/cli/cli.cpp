@@ -123,6 +123,8 @@ struct Parser {
     export_app->add_flag("--no-cache", export_cmd.no_cache, "Bypass the local template cache and re-download");
     export_app->add_flag("--allow-errors", export_cmd.allow_errors,
                          "Export even when Lua files of the game do not compile (a deliberate test build)");
+    export_app->add_flag("--force", export_cmd.force,
+                         "Overwrite an output file that is not an earlier export of the same kind");
     export_app
         ->add_option("--web-shell", export_cmd.web_shell,
                      "Custom HTML shell for the web export (the page that hosts the canvas). "

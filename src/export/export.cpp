@@ -3,6 +3,10 @@
 #include <fmt/format.h>
 #include <raylib.h>
 
+#include <fcntl.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
 #include <cmath>
 #include <system_error>
 #include <variant>
@@ -20,6 +24,7 @@
 #include "export/pe.hpp"
 #include "export/project_config.hpp"
 #include "export/web_shaders.hpp"
+#include "export/work_area.hpp"
 #include "export/zip.hpp"
 #include "platform/exe_path.hpp"
 #include "project/game_id.hpp"
@@ -34,11 +39,12 @@ using templates::Target;
 
 namespace {
 
-// A folder in the system's temporary area for one step of a target.
+// A folder in the system's temporary area for one step of a target; one that
+// a killed export left there goes with the next export.
 // `context` words the failure: "{context}: {OS error}".
 Result<temp_dir::TempDir> scratch_dir(std::string_view context) {
   std::error_code ec;
-  temp_dir::TempDir dir = temp_dir::TempDir::create_in_system_temp("pomki-export-", ec);
+  temp_dir::TempDir dir = work_area::create(work_area::system_area(), "export-", ec);
   if (!dir) return Error::message(fmt::format("{}: {}", context, ec.message()));
   return dir;
 }
@@ -162,6 +168,51 @@ std::string default_output(ExportTarget target, const std::string& slug) {
   }
 }
 
+enum class OutputKind { Bundle, Zip };
+
+// Whether the file at `path` is an earlier export of this kind, by its first bytes.
+bool earlier_export(const fs::path& path, OutputKind kind) {
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::symlink_status(path, ec))) return false;
+  const files::Fd f = files::Fd::open(path, O_RDONLY, 0, ec);
+  if (!f) return false;
+  char head[8] = {};
+  const size_t n = files::pread_full(f.get(), head, sizeof head, 0, ec);
+  const std::string_view bytes(head, n);
+  if (kind == OutputKind::Bundle) return bytes == bundle::MAGIC;
+  return bytes.starts_with(std::string_view("PK\x03\x04", 4)) || bytes.starts_with(std::string_view("PK\x05\x06", 4));
+}
+
+// Whether `path` names one of the project's own files: an existing entry
+// below the project's real folder, outside its export/ folder. Links are
+// resolved, so a link to main.lua counts as main.lua.
+bool project_file(const fs::path& path, const fs::path& project) {
+  std::error_code ec;
+  const fs::path root = fs::canonical(project, ec);
+  if (ec) return false;
+  const fs::path real = fs::weakly_canonical(fs::absolute(path, ec), ec);
+  if (ec || !fs::exists(real, ec)) return false;
+  const fs::path rel = real.lexically_relative(root);
+  if (rel.empty() || rel.is_absolute() || *rel.begin() == "..") return false;
+  return *rel.begin() != "export" || rel == "export";
+}
+
+// An export replaces an earlier export of its kind. Anything else at the path
+// (a document, a folder) only with --force, and never a file of the project
+// being exported.
+Status check_overwrite(const fs::path& path, OutputKind kind, const Settings& settings) {
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(path, ec)) || earlier_export(path, kind)) return {};
+  if (project_file(path, settings.project))
+    return Error::message(fmt::format(
+        "refusing to overwrite {}: it belongs to the project being exported. Choose an output path outside it or "
+        "in its export/ folder.",
+        path.string()));
+  if (settings.force) return {};
+  return Error::message(fmt::format("{} exists and is not an earlier {} export; pass --force to overwrite it.",
+                                    path.string(), kind == OutputKind::Bundle ? "bundle" : "zip"));
+}
+
 Status run_all(const bundle::Bundle& bundle, const Names& names, const Settings& settings, const fs::path& dir) {
   std::error_code ec;
   fs::create_directories(dir, ec);
@@ -170,13 +221,17 @@ Status run_all(const bundle::Bundle& bundle, const Names& names, const Settings&
   size_t failures = 0;
   for (Target target : templates::kTargets) {
     const fs::path zip = dir / fmt::format("{}-{}.zip", names.slug, templates::info(target).cache_dir);
-    if (Status s = export_one_target(bundle, names, target, settings, zip); !s) {
+    Status s = check_overwrite(zip, OutputKind::Zip, settings);
+    if (s) s = export_one_target(bundle, names, target, settings, zip);
+    if (!s) {
       msg::warn("skipping {}: {}", templates::info(target).display, s.error().display());
       last_failure = s.error();
       ++failures;
     }
   }
-  if (Status s = write_bundle(bundle, dir / (names.slug + ".pomki")); !s) return s;
+  const fs::path bundle_path = dir / (names.slug + ".pomki");
+  if (Status s = check_overwrite(bundle_path, OutputKind::Bundle, settings); !s) return s;
+  if (Status s = write_bundle(bundle, bundle_path); !s) return s;
   if (failures == templates::kTargets.size()) return *last_failure;
   msg::info("export ready at {}/", dir.string());
   return {};
@@ -402,9 +457,13 @@ Status run(const Options& options) {
     if (!ec) script = std::move(canonical);
   }
 
-  auto bundle = bundle::Bundle::from_project(script);
+  std::vector<std::string> left_out;
+  auto bundle = bundle::Bundle::from_project(script, &left_out);
   if (!bundle)
     return Error::message(fmt::format("building bundle from {}: {}", script.string(), bundle.error().display()));
+  const auto outside = [&](const std::string& name) {
+    return std::find(left_out.begin(), left_out.end(), name) != left_out.end();
+  };
   const std::string name = export_name(script);
 
   const bool platform = options.target != ExportTarget::All && options.target != ExportTarget::Bundle;
@@ -420,13 +479,19 @@ Status run(const Options& options) {
     if (!names_regular_file(*options.web_shell)) return Error::message("--web-shell file not found: " + *options.web_shell);
     settings.web_shell = fs::path(*options.web_shell);
   } else if (const fs::path beside = script.parent_path() / "shell.html"; names_regular_file(beside)) {
-    settings.web_shell = beside;
+    if (bundle::outside_project(script.parent_path(), beside)) left_out.push_back("shell.html");
+    else settings.web_shell = beside;
   }
+  std::sort(left_out.begin(), left_out.end());
+  if (!left_out.empty())
+    msg::warn("left out of the export, linked from outside the project: {}", fmt::join(left_out, ", "));
 
   // No window opens here: raylib only decodes and encodes icon images, and
   // a sheet it cannot read already falls back to the built-in icon.
   SetTraceLogLevel(LOG_NONE);
-  const config::Config config = read_project_config(script);
+  config::Config config = read_project_config(script);
+  // The icon is cut from the sprite sheet, which must not come from outside either.
+  if (outside("sprites.png")) config.icon.reset();
   const Names names = Names::resolve(view(config.name), name);
   settings.game_id = game_id::GameId::resolve(view(config.game_id), name, &*bundle).str();
   settings.template_path = options.template_path ? std::optional<fs::path>(*options.template_path) : std::nullopt;
@@ -434,11 +499,17 @@ Status run(const Options& options) {
   settings.game_width = config.game_width;
   settings.game_height = config.game_height;
   settings.no_cache = options.no_cache;
+  settings.force = options.force;
+  settings.project = script.parent_path();
 
   if (auto icns = icon::resolve_icns_for_export(config, script)) settings.icon = std::move(*icns);
   else msg::warn("icon: {}; macOS bundle will ship without an icon", icns.error().display());
 
   const fs::path output = options.output ? fs::path(*options.output) : fs::path(default_output(options.target, names.slug));
+  if (options.target != ExportTarget::All) {
+    const OutputKind kind = options.target == ExportTarget::Bundle ? OutputKind::Bundle : OutputKind::Zip;
+    if (Status s = check_overwrite(output, kind, settings); !s) return s;
+  }
   switch (options.target) {
     case ExportTarget::Bundle: return write_bundle(*bundle, output);
     case ExportTarget::All: return run_all(*bundle, names, settings, output);

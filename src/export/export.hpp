@@ -27,6 +27,8 @@ struct Settings {
   float game_width = 320.0f;
   float game_height = 180.0f;
   bool no_cache = false;
+  bool force = false;
+  std::filesystem::path project;  // the folder of the script, whose files no output may replace
 };
 
 using Names = project_name::ProjectName;

@@ -21,6 +21,7 @@ struct Options {
   bool no_cache = false;
   // Ship even when Lua files of the game do not compile (a deliberate test build).
   bool allow_errors = false;
+  bool force = false;  // overwrite an output that is not an earlier export
 };
 
 }  // namespace exporter

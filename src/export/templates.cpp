@@ -16,6 +16,7 @@
 #include "base/temp_dir.hpp"
 #include "base/utf8.hpp"
 #include "export/progress.hpp"
+#include "export/work_area.hpp"
 #include "platform/user_dirs.hpp"
 
 namespace fs = std::filesystem;
@@ -103,7 +104,7 @@ Result<fs::path> ensure_cached(const fs::path& cache_root, std::string_view base
     if (Status s = remove_tree(dir); !s) return s.error();
 
   // Removed with the download when this step ends, whichever way.
-  const temp_dir::TempDir tmp = temp_dir::TempDir::create_in_system_temp("pomki-download-", ec);
+  const temp_dir::TempDir tmp = work_area::create(work_area::system_area(), "download-", ec);
   if (!tmp) return Error::message("creating download tmpdir: " + ec.message());
   const fs::path archive_path = tmp.path() / archive_name(version, target);
   const std::string url = template_url(base, version, target);
@@ -111,10 +112,19 @@ Result<fs::path> ensure_cached(const fs::path& cache_root, std::string_view base
   if (Status s = download_with_verify(url, archive_path, options); !s)
     return Error::message(fmt::format("{}. If this version isn't published, pass --template-path or --template-url.",
                                       s.error().display()));
-  if (Status s = extract(archive_path, dir); !s) {
-    // A half-unpacked template must not pass for a cached one.
-    fs::remove_all(dir, ec);
-    return s.error();
+  // Unpacked beside the cache and moved into place whole, so no export, this
+  // one killed half-way or another running at the same time, ever finds a
+  // half-written template where a complete one belongs.
+  const temp_dir::TempDir unpacking = work_area::create(cache_root / "work", "unpack-", ec);
+  if (!unpacking) return Error::message("creating unpack dir: " + ec.message());
+  const fs::path unpacked = unpacking.path() / "template";
+  if (Status s = extract(archive_path, unpacked); !s) return s.error();
+  fs::create_directories(dir.parent_path(), ec);
+  if (!ec) fs::rename(unpacked, dir, ec);
+  if (ec) {
+    // Another export put a complete one there first.
+    if (locate(dir, target)) return dir;
+    return Error::message(fmt::format("installing template into {}: {}", dir.string(), ec.message()));
   }
   return dir;
 }

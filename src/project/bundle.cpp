@@ -160,9 +160,37 @@ Status check_representable(const Bundle& b) {
   return {};
 }
 
+std::optional<fs::path> canonical_or_none(const fs::path& p) {
+  std::error_code ec;
+  fs::path c = fs::canonical(p, ec);
+  if (ec) return std::nullopt;
+  return c;
+}
+
+bool real_path_outside(const std::optional<fs::path>& root, const fs::path& file) {
+  if (!root) return false;
+  const auto real = canonical_or_none(file);
+  if (!real) return false;
+  const auto rel = real->lexically_relative(*root);
+  return rel.empty() || rel.is_absolute() || *rel.begin() == "..";
+}
+
+// Keeps the files whose real path lies below the project's real root and
+// notes the others.
+struct Inside {
+  std::optional<fs::path> root;
+  std::vector<std::string>* left_out;
+
+  bool keep(const fs::path& file, const std::string& name) const {
+    if (!real_path_outside(root, file)) return true;
+    if (left_out) left_out->push_back(name);
+    return false;
+  }
+};
+
 // One directory level of the project: the file names that `keep` accepts, by extension.
 template <class Keep>
-Status collect_dir(Bundle& bundle, const fs::path& project, const char* dir_name, Keep&& keep) {
+Status collect_dir(Bundle& bundle, const fs::path& project, const char* dir_name, const Inside& inside, Keep&& keep) {
   const fs::path dir = project / dir_name;
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return {};
@@ -170,9 +198,11 @@ Status collect_dir(Bundle& bundle, const fs::path& project, const char* dir_name
   if (ec) return Error::message("listing " + utf8::lossy(dir.string()) + ": " + ec.message());
   for (const disk::DirItem& item : items) {
     if (!item.parts.extension || !keep(std::string_view(*item.parts.extension))) continue;
+    const std::string name = std::string(dir_name) + "/" + item.full.filename().string();
+    if (!inside.keep(item.full, name)) continue;
     auto bytes = read_whole_file(item.full);
     if (!bytes) return bytes.error();
-    bundle.insert(std::string(dir_name) + "/" + item.full.filename().string(), std::move(*bytes));
+    bundle.insert(name, std::move(*bytes));
   }
   return {};
 }
@@ -181,7 +211,7 @@ Status collect_dir(Bundle& bundle, const fs::path& project, const char* dir_name
 // name with "/". Dot names are left out, as the Lua walk leaves them out; the
 // names stay those a game can ask for, so the format needs no new field and a
 // reader that predates the folder still loads the bundle.
-Status collect_tree(Bundle& bundle, const fs::path& project, const char* dir_name) {
+Status collect_tree(Bundle& bundle, const fs::path& project, const char* dir_name, const Inside& inside) {
   const fs::path dir = project / dir_name;
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return {};
@@ -197,6 +227,7 @@ Status collect_tree(Bundle& bundle, const fs::path& project, const char* dir_nam
     if (!it->is_regular_file(ec)) continue;
     const std::string rel = std::string(dir_name) + "/" + it->path().lexically_relative(dir).generic_string();
     if (!utf8::valid(rel) || !vfs::safe_rel_path(rel)) continue;
+    if (!inside.keep(it->path(), rel)) continue;
     auto bytes = read_whole_file(it->path());
     if (!bytes) return bytes.error();
     bundle.insert(rel, std::move(*bytes));
@@ -204,14 +235,11 @@ Status collect_tree(Bundle& bundle, const fs::path& project, const char* dir_nam
   return {};
 }
 
-std::optional<fs::path> canonical_or_none(const fs::path& p) {
-  std::error_code ec;
-  fs::path c = fs::canonical(p, ec);
-  if (ec) return std::nullopt;
-  return c;
-}
-
 }  // namespace
+
+bool outside_project(const fs::path& project, const fs::path& file) {
+  return real_path_outside(canonical_or_none(project.empty() ? fs::path(".") : project), file);
+}
 
 void Bundle::insert(std::string name, std::string bytes) { entries_.insert_or_assign(std::move(name), std::move(bytes)); }
 
@@ -226,9 +254,10 @@ uint64_t Bundle::total_bytes() const {
   return total;
 }
 
-Result<Bundle> Bundle::from_project(const fs::path& main_script) {
+Result<Bundle> Bundle::from_project(const fs::path& main_script, std::vector<std::string>* left_out) {
   fs::path project = main_script.parent_path();
   if (project.empty()) project = ".";
+  const Inside inside{canonical_or_none(project), left_out};
 
   Bundle bundle;
   auto main_bytes = read_whole_file(main_script);
@@ -243,6 +272,7 @@ Result<Bundle> Bundle::from_project(const fs::path& main_script) {
     // "main.lua" is the chosen entry script's name in the bundle; a sibling
     // main.lua beside a differently named entry script must not replace it.
     if (rel == "main.lua") continue;
+    if (!inside.keep(full, rel)) continue;
     auto bytes = read_whole_file(full);
     if (!bytes) return bytes.error();
     if (vfs::is_meta_chunk(*bytes)) continue;
@@ -250,22 +280,22 @@ Result<Bundle> Bundle::from_project(const fs::path& main_script) {
   }
 
   std::error_code ec;
-  if (fs::is_regular_file(project / "sprites.png", ec)) {
+  if (fs::is_regular_file(project / "sprites.png", ec) && inside.keep(project / "sprites.png", "sprites.png")) {
     auto bytes = read_whole_file(project / "sprites.png");
     if (!bytes) return bytes.error();
     bundle.insert("sprites.png", std::move(*bytes));
   }
-  if (Status s = collect_dir(bundle, project, "sfx", [](std::string_view ext) { return ext == "wav"; }); !s)
+  if (Status s = collect_dir(bundle, project, "sfx", inside, [](std::string_view ext) { return ext == "wav"; }); !s)
     return s.error();
-  if (Status s = collect_dir(bundle, project, "shaders",
+  if (Status s = collect_dir(bundle, project, "shaders", inside,
                              [](std::string_view ext) { return ext == "fs" || ext == "vs"; });
       !s)
     return s.error();
-  if (Status s = collect_dir(bundle, project, "music",
+  if (Status s = collect_dir(bundle, project, "music", inside,
                              [](std::string_view ext) { return vfs::music_extension(ext).has_value(); });
       !s)
     return s.error();
-  if (Status s = collect_tree(bundle, project, "data"); !s) return s.error();
+  if (Status s = collect_tree(bundle, project, "data", inside); !s) return s.error();
   return bundle;
 }
 

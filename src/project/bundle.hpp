@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "base/error.hpp"
@@ -29,7 +30,10 @@ class Bundle {
 
   // The main script as "main.lua", the other Lua files except editor stubs,
   // sprites.png, sfx/*.wav, shaders/*.fs|*.vs and music tracks; nothing else.
-  static Result<Bundle> from_project(const std::filesystem::path& main_script);
+  // A file whose real path lies outside the project's real folder (a link out
+  // of it) is left out, and its entry name added to `left_out` when given.
+  static Result<Bundle> from_project(const std::filesystem::path& main_script,
+                                     std::vector<std::string>* left_out = nullptr);
 
   static Result<Bundle> deserialize(Cursor& cursor);
   static Result<Bundle> deserialize(std::string_view bytes);
@@ -69,6 +73,7 @@ class Bundle {
 };
 
 inline constexpr std::string_view MAGIC = "POMKIBND";
+
 inline constexpr std::string_view TRAILER_MAGIC = "POMKIEXE";
 inline constexpr uint32_t VERSION = 1;
 inline constexpr size_t HEADER_SIZE = 16;
@@ -77,5 +82,10 @@ inline constexpr size_t TRAILER_SIZE = 16;
 // The length of the runtime part of a fused executable's bytes: all of them
 // when they end in no valid trailer.
 size_t fused_runtime_size(std::string_view file);
+
+// Whether `file`'s real path (links resolved) lies outside the real folder of
+// `project`: a link out of the project, whose target (a key, a document
+// elsewhere) must not ship inside a game. False when either cannot be resolved.
+bool outside_project(const std::filesystem::path& project, const std::filesystem::path& file);
 
 }  // namespace bundle

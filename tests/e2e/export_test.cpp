@@ -74,7 +74,7 @@ struct Workspace {
     argv.insert(argv.end(), args.begin(), args.end());
     return run_pomki(argv, options());
   }
-  bool scratch_empty() const { return fs::is_empty(scratch()); }
+  bool scratch_empty() const { return testing_support::leftovers(scratch()).empty(); }
   bundle::Bundle project_bundle() const {
     auto b = bundle::Bundle::from_project(project() / "main.lua");
     EXPECT_TRUE(b);

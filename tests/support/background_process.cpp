@@ -40,6 +40,10 @@ BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv, const
   }
 }
 
+void BackgroundProcess::signal(int signal) {
+  if (pid_ > 0 && !status_) kill(-pid_, signal);
+}
+
 BackgroundProcess::~BackgroundProcess() {
   if (pid_ > 0 && !status_) {
     kill(-pid_, SIGKILL);

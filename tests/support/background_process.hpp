@@ -28,6 +28,8 @@ class BackgroundProcess {
   std::string err() const;
   // The exit status once it ended within `timeout` (128 + signal when killed), else none.
   std::optional<int> wait(std::chrono::milliseconds timeout);
+  // Sends `signal` to the process (and its group) while it runs.
+  void signal(int signal);
 
  private:
   pid_t pid_ = -1;

@@ -1,5 +1,6 @@
 #include "support/temp_dir.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -26,6 +27,18 @@ std::string read_file(const std::filesystem::path& p) {
   std::ostringstream s;
   s << f.rdbuf();
   return s.str();
+}
+
+std::vector<std::string> leftovers(const std::filesystem::path& tmp) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(tmp)) {
+    const std::filesystem::path rel = std::filesystem::relative(e.path(), tmp);
+    const std::string top = rel.begin()->string();
+    if (top.starts_with("pomki-work-") && (rel == top || rel.filename() == ".lock")) continue;
+    out.push_back(rel.string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 }  // namespace testing_support

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/temp_dir.hpp"
 
@@ -23,5 +25,9 @@ class TempDir {
 };
 
 std::string read_file(const std::filesystem::path& p);
+
+// What lies below a temporary area `tmp` (relative paths, sorted) apart from
+// the export's work area folder and its lock file, which stay by design.
+std::vector<std::string> leftovers(const std::filesystem::path& tmp);
 
 }  // namespace testing_support

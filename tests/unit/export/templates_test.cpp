@@ -86,7 +86,11 @@ class TemplateDownload : public ::testing::Test {
   }
 
   // Nothing of a download may stay in the temporary area.
-  void expect_no_leftovers() const { EXPECT_TRUE(fs::is_empty(work_.path() / "tmp")); }
+  void expect_no_leftovers() const {
+    EXPECT_EQ(testing_support::leftovers(work_.path() / "tmp"), std::vector<std::string>{});
+    if (fs::exists(cache() / "work"))
+      EXPECT_EQ(testing_support::leftovers(cache() / "work"), std::vector<std::string>{".lock"});
+  }
 
   TempDir work_;
   ScopedEnv tmpdir_env_;
@@ -226,7 +230,7 @@ TEST_F(TemplateDownload, FaultsFailWithTheirMessage) {
       {"oversize sidecar, no length", {.body = good}, {.body = good_sidecar, .filler = templates::kSidecarCap, .no_length = true},
        "fetching sha256 sidecar: response from " + sidecar_url + " exceeds 65536-byte cap" + kHint},
       {"digest mismatch", {.body = good}, {.body = hex_of("other")},
-       "sha256 mismatch for " + (work_.path() / "tmp").string() + "/pomki-download-", true},
+       "sha256 mismatch for " + (work_.path() / "tmp").string() + "/pomki-work-" + std::to_string(getuid()) + "/download-", true},
       {"transfer cut short", {.body = big, .cut_after = 1000}, {.body = hex_of(big)},
        "downloading " + url + ": transfer closed with ", true},
       {"truncated archive", {.body = cut}, {.body = hex_of(cut)}, "extracting ", true},
