@@ -88,7 +88,10 @@ bool write_all(int fd, std::string_view bytes, std::error_code& ec) {
 }
 
 std::error_code write_whole(const fs::path& path, std::string_view bytes, WriteMode mode) {
-  const int flags = O_WRONLY | O_CREAT | (mode == WriteMode::CreateNew ? O_EXCL : O_TRUNC);
+  int flags = O_WRONLY | O_CREAT | (mode == WriteMode::CreateNew ? O_EXCL : O_TRUNC);
+#if defined(O_NOFOLLOW)
+  if (mode == WriteMode::ReplaceNoFollow) flags |= O_NOFOLLOW;
+#endif
   std::error_code ec;
   Fd f = Fd::open(path, flags, 0666, ec);
   if (!f) return ec;

@@ -54,6 +54,9 @@ bool write_all(int fd, std::string_view bytes, std::error_code& ec);
 enum class WriteMode {
   CreateNew,  // fail when anything is already at the path: never overwrite
   Replace,    // create, or truncate and overwrite in place
+  // As Replace, but a link at the path fails the open (where the system can
+  // tell) instead of being followed to whatever it points at.
+  ReplaceNoFollow,
 };
 
 // Opens `path` as `mode` says, writes every byte and closes it; the OS error

@@ -37,6 +37,11 @@ Status run(const std::string& path) {
   int created = 0, skipped = 0;
   for (const auto& file : scaffold::template_files()) {
     const fs::path target = root / file.path;
+    if (auto link = scaffold::linked_folder(root, file.path)) {
+      msg::warn("skipped {}: {} is a link, and init writes only inside the project", file.path, *link);
+      ++skipped;
+      continue;
+    }
     if (can_query(target)) {
       msg::info("skipped {} (already exists)", file.path);
       ++skipped;

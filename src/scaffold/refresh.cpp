@@ -44,7 +44,11 @@ Status write_file(const fs::path& path, std::string_view content) {
     fs::create_directories(parent, ec);
     if (ec) return Error::message("creating " + parent.string() + ": " + ec.message());
   }
-  if (auto ec = files::write_whole(path, content, files::WriteMode::Replace))
+  // A link at the path is replaced by the file, never written through.
+  std::error_code ec;
+  if (fs::is_symlink(fs::symlink_status(path, ec)) && !fs::remove(path, ec))
+    return Error::message("writing " + path.string() + ": " + ec.message());
+  if (auto ec = files::write_whole(path, content, files::WriteMode::ReplaceNoFollow))
     return Error::message("writing " + path.string() + ": " + ec.message());
   return {};
 }
@@ -56,8 +60,23 @@ Status sync(const std::string& path, bool yes, bool dry_run, const Ask& ask) {
   for (const auto& file : scaffold::template_files()) {
     if (!file.engine_managed) continue;
     const fs::path target = root / file.path;
+    if (auto link = scaffold::linked_folder(root, file.path)) {
+      msg::warn("skipped {}: {} is a link, and refresh writes only inside the project", file.path, *link);
+      ++n.skipped;
+      continue;
+    }
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(target, ec);
     const bool present = can_query(target);
-    if (present) {
+    // A link (dangling or not) is never read or written through: it counts as
+    // a changed file, which writing replaces with the file itself. A fifo or
+    // device is never opened at all.
+    if (present && !fs::is_symlink(st) && !fs::is_regular_file(st)) {
+      msg::warn("skipped {}: not a regular file", file.path);
+      ++n.skipped;
+      continue;
+    }
+    if (present && !fs::is_symlink(st)) {
       auto current = read_text(target);
       if (!current) return current.error();
       if (*current == file.content) {

@@ -12,7 +12,8 @@
 
 namespace refresh {
 
-// Creates the file's parent folders, then writes the whole content.
+// Creates the file's parent folders, then writes the whole content; a link at the
+// path is replaced by the file, never written through.
 Status write_file(const std::filesystem::path& path, std::string_view content);
 
 // One question to the user, answered Yes, No, All or Quit.

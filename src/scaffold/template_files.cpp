@@ -51,4 +51,17 @@ const std::vector<TemplateFile>& template_files() {
   return files;
 }
 
+std::optional<std::string> linked_folder(const std::filesystem::path& root, std::string_view rel) {
+  const std::filesystem::path folders = std::filesystem::path(std::string(rel)).parent_path();
+  std::filesystem::path at = root;
+  std::filesystem::path shown;
+  for (const auto& part : folders) {
+    at /= part;
+    shown /= part;
+    std::error_code ec;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(at, ec))) return shown.generic_string();
+  }
+  return std::nullopt;
+}
+
 }  // namespace scaffold

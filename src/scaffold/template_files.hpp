@@ -2,6 +2,8 @@
 // mark the engine-managed ones, so every engine release changes them.
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,5 +26,10 @@ std::string insert_lua_header(std::string_view stub);
 
 // main.lua, .luarc.json, .gitignore, POMKI.md, meta/pomki.lua, in this order.
 const std::vector<TemplateFile>& template_files();
+
+// The first folder between `root` and the scaffold file at `rel` that is a
+// link ("meta" for meta/pomki.lua when meta is one): writing there would land
+// wherever the link points, so the scaffold never does. None when there is none.
+std::optional<std::string> linked_folder(const std::filesystem::path& root, std::string_view rel);
 
 }  // namespace scaffold

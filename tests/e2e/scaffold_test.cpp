@@ -305,4 +305,63 @@ TEST(Refresh, UnreadableOrUnwritableFileStopsWithWhatWasWrittenKept) {
   EXPECT_EQ(r.err.rfind("[pomki] reading p/POMKI.md: ", 0), 0u) << r.err;
 }
 
+// Links and special files among the managed files: refresh replaces a link
+// (dangling or not) with the file itself once told to, never writes through
+// it, and never opens a fifo; a linked folder is not written into at all.
+TEST(Refresh, NeverWritesThroughLinksOrOpensSpecialFiles) {
+  TempDir dir;
+  ASSERT_EQ(pomki_in(dir, {"init", "p"}).status, 0);
+  const fs::path p = dir.path() / "p";
+  const fs::path outside = dir.write("outside/guide.md", "my own guide");
+  fs::remove(p / "POMKI.md");
+  fs::create_symlink(outside, p / "POMKI.md");
+  fs::remove(p / ".luarc.json");
+  fs::create_symlink(dir.path() / "outside/nowhere.json", p / ".luarc.json");
+
+  auto dry = pomki_in(dir, {"refresh", "p", "--dry-run"});
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(dry.out, info({".luarc.json: would overwrite", "POMKI.md: would overwrite", "meta/pomki.lua: identical",
+                           "dry-run: 2 would change, 1 unchanged"}));
+  auto r = pomki_in(dir, {"refresh", "p", "--yes"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, info({"wrote .luarc.json", "wrote POMKI.md", "meta/pomki.lua: identical",
+                         "2 updated, 0 created, 1 unchanged, 0 skipped"}));
+  Fresh fresh;
+  for (const char* f : {".luarc.json", "POMKI.md"}) {
+    EXPECT_FALSE(fs::is_symlink(p / f)) << f;
+    EXPECT_EQ(read_file(p / f), fresh(f)) << f;
+  }
+  EXPECT_EQ(read_file(outside), "my own guide");
+  EXPECT_FALSE(fs::exists(dir.path() / "outside/nowhere.json"));
+
+  // A fifo is left alone instead of hanging the command; a linked meta
+  // folder is not written into.
+  fs::remove(p / "POMKI.md");
+  ASSERT_EQ(mkfifo((p / "POMKI.md").c_str(), 0644), 0);
+  fs::remove_all(p / "meta");
+  fs::create_directories(dir.path() / "outside/meta");
+  fs::create_symlink(dir.path() / "outside/meta", p / "meta");
+  ProcessOptions quick = in(dir.path());
+  quick.timeout = std::chrono::seconds(10);
+  r = run_pomki({"refresh", "p", "--yes"}, quick);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "[pomki] skipped POMKI.md: not a regular file\n"
+                   "[pomki] skipped meta/pomki.lua: meta is a link, and refresh writes only inside the project\n");
+  EXPECT_TRUE(fs::is_fifo(p / "POMKI.md"));
+  EXPECT_TRUE(fs::is_empty(dir.path() / "outside/meta"));
+}
+
+TEST(Init, NeverWritesIntoALinkedFolder) {
+  TempDir dir;
+  fs::create_directories(dir.path() / "outside/meta");
+  fs::create_directories(dir.path() / "p");
+  fs::create_symlink(dir.path() / "outside/meta", dir.path() / "p/meta");
+  auto r = pomki_in(dir, {"init", "p"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "[pomki] skipped meta/pomki.lua: meta is a link, and init writes only inside the project\n");
+  EXPECT_NE(r.out.find("initialized at p (4 created, 1 skipped)"), std::string::npos) << r.out;
+  EXPECT_TRUE(fs::is_empty(dir.path() / "outside/meta"));
+}
+
 }  // namespace
