@@ -20,6 +20,9 @@ struct Options {
   // server never answers or stops part-way.
   std::chrono::seconds stall_timeout{30};
   std::chrono::seconds connect_timeout{30};
+  // The whole transfer ends after this long however the bytes trickle in,
+  // so a server that sends a little now and then never holds an export forever.
+  std::chrono::seconds deadline{600};
   // Told the body bytes so far and the announced total (0: unknown) as they
   // arrive, then once more with `done` when the transfer ends either way.
   std::function<void(std::uint64_t so_far, std::uint64_t total, bool done)> progress;
@@ -42,7 +45,8 @@ struct Failure {
   long status = 0;   // the response's HTTP status when one arrived, else 0
 };
 
-// Fetches `url` (http, https or file). None on success.
+// Fetches `url`; only http, https and file addresses are fetched (redirects:
+// http and https only), any other scheme fails before a connection. None on success.
 std::optional<Failure> get(const std::string& url, std::uint64_t cap, const Sink& sink,
                            const Options& options = {});
 

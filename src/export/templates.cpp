@@ -187,7 +187,7 @@ Result<std::string> sidecar_digest(std::string_view text) {
   const bool hex = token.size() == 64 && std::all_of(token.begin(), token.end(), [](char c) {
                      return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
                    });
-  if (!hex) return Error::message(fmt::format("malformed sha256 in sidecar: {}", token));
+  if (!hex) return Error::message(fmt::format("malformed sha256 in sidecar: {}", msg::cut(token, 80)));
   return utf8::ascii_lower(token);
 }
 

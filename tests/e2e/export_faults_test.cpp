@@ -155,6 +155,25 @@ TEST(ExportFaults, LeftoversOfAKilledExportGoWithTheNextOne) {
   EXPECT_EQ(leftovers(w.scratch()), std::vector<std::string>{});
 }
 
+// What a hostile server sends back reaches the console without control
+// characters, and a huge token is cut.
+TEST(ExportFaults, ServerTextReachesTheConsoleClean) {
+  Workspace w;
+  const std::string archive = tar_gz_bytes({file_entry("pomki", "runtime", 0755)});
+  w.server.route("/t.tar.gz", HttpReply{.body = archive});
+  w.server.route("/t.tar.gz.sha256", HttpReply{.body = "\x1b]0;owned\x07\x1b[8m" + std::string(60000, 'f')});
+  auto r = w.exp({"--target", "macos", "--template-url", w.server.base() + "/t.tar.gz"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("[pomki] malformed sha256 in sidecar: ?]0;owned??[8mffff", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.find_first_of("\x1b\x07"), std::string::npos);
+  EXPECT_LT(r.err.size(), 200u);
+  // A dict:// template address is never sent.
+  auto dict = w.exp({"--target", "macos", "--template-url",
+                     "dict://" + w.server.base().substr(7) + "/t.tar.gz"});
+  EXPECT_EQ(dict.status, 1);
+  EXPECT_EQ(w.server.connections(), 2) << dict.err;
+}
+
 // An output path never replaces the game's own files; anything else that is
 // not an earlier export of the same kind needs --force.
 TEST(ExportFaults, OutputNeverReplacesTheProjectsFiles) {

@@ -96,6 +96,7 @@ void HttpServer::serve() {
     if (fds[1].revents) return;
     int client = accept(listener_, nullptr, nullptr);
     if (client < 0) continue;
+    ++connections_;
     // One thread per connection, so a stalled reply holds up no other.
     workers_.emplace_back([this, client] {
       answer(client);
@@ -143,6 +144,16 @@ void HttpServer::answer(int client) {
   for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
   head += "\r\n";
   if (!send_all(client, head.data(), head.size())) return;
+
+  if (reply.drip.count() > 0) {
+    for (size_t at = 0; at < reply.body.size(); at += 2) {
+      if (!send_all(client, reply.body.data() + at, std::min<size_t>(2, reply.body.size() - at))) return;
+      pollfd stop = {stop_pipe_[0], POLLIN, 0};
+      if (poll(&stop, 1, static_cast<int>(reply.drip.count())) != 0) return;
+    }
+    shutdown(client, SHUT_WR);
+    return;
+  }
 
   std::uint64_t budget = reply.cut_after >= 0 ? static_cast<std::uint64_t>(reply.cut_after) : length;
   const size_t first = static_cast<size_t>(std::min<std::uint64_t>(budget, reply.body.size()));

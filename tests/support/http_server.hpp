@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -27,6 +28,8 @@ struct HttpReply {
   std::int64_t cut_after = -1;
   // Accept and read the request, then send nothing until the client leaves.
   bool stall = false;
+  // Send the body two bytes at a time, this long apart (0: all at once).
+  std::chrono::milliseconds drip{0};
 };
 
 // A redirect to `location` (a path on this server or a full address).
@@ -45,6 +48,8 @@ class HttpServer {
   std::string base() const;
   // How many requests asked for `path`.
   int hits(const std::string& path) const;
+  // How many connections were accepted, whatever was sent on them.
+  int connections() const { return connections_; }
   // The head (request line and headers) of the last request for `path`.
   std::string last_request(const std::string& path) const;
 
@@ -55,6 +60,7 @@ class HttpServer {
   int listener_ = -1;
   int stop_pipe_[2] = {-1, -1};
   int port_ = 0;
+  std::atomic<int> connections_ = 0;
   mutable std::mutex mutex_;
   std::map<std::string, HttpReply> routes_;
   std::map<std::string, int> hits_;

@@ -22,6 +22,27 @@ TEST(MsgFormat, PlainLineIsTagSpaceTextNewline) {
   EXPECT_EQ(msg::format_line(msg::Level::Info, "a\nb", false), "[pomki] a\nb\n");
 }
 
+// What a server or a file name puts in a message reaches the terminal as
+// plain text: no escape sequence, bell or carriage return gets through.
+TEST(MsgFormat, ControlCharactersNeverReachTheTerminal) {
+  struct Case {
+    std::string text, want;
+  } cases[] = {
+      {"tab\tand\nline", "tab\tand\nline"},
+      {"\x1b]0;owned\x07title", "?]0;owned?title"},
+      {"\x1b[31mred\x1b[0m", "?[31mred?[0m"},
+      {"back\rspace\b\x7f", "back?space??"},
+      {"c1 \xc2\x9b" "2J and \xc2\xa0nbsp \xc3\xa9", "c1 ?2J and \xc2\xa0nbsp \xc3\xa9"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(msg::printable(c.text), c.want);
+    EXPECT_EQ(msg::format_line(msg::Level::Err, c.text, false), "[pomki] " + c.want + "\n");
+  }
+  EXPECT_EQ(msg::cut("short", 10), "short");
+  EXPECT_EQ(msg::cut("0123456789abc", 10), "0123456789\u2026");
+  EXPECT_EQ(msg::cut("ab\xc3\xa9", 3), "ab\u2026") << "never half a character";
+}
+
 TEST(MsgFormat, ColouredLineDimsTagAndColoursText) {
   struct Case {
     msg::Level level;
