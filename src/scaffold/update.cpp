@@ -1,6 +1,10 @@
 #include "scaffold/update.hpp"
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -11,11 +15,13 @@
 #include <system_error>
 #include <variant>
 
+#include "base/files.hpp"
 #include "base/msg.hpp"
 #include "base/temp_dir.hpp"
 #include "base/utf8.hpp"
 #include "base/version.hpp"
 #include "platform/exe_path.hpp"
+#include "scaffold/runnable.hpp"
 
 namespace fs = std::filesystem;
 
@@ -28,6 +34,8 @@ namespace {
 // toolchain: Debian's package installer puts packaged programs in /usr/bin,
 // CMake IDEs build debug trees in cmake-build-debug, and scripts/build writes
 // its release-type build to build/.
+constexpr const char* kWorkPrefix = ".pomki-update-";
+
 constexpr std::array<std::string_view, 7> kRefusedFragments = {
     "/usr/bin/",     "/cmake-build-debug/", "/build/",           "/nix/store/",
     "/opt/homebrew/", "/home/linuxbrew/",   "/usr/local/Cellar/",
@@ -70,6 +78,59 @@ bool fits_a_file_name(std::string_view version) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == '-' ||
            c == '+';
   });
+}
+
+// Held while one update runs on an installation: a second update at the same
+// time would back up the first one's new file over the old backup, or swap
+// files under it. The lock file goes with its holder.
+class InstallLock {
+ public:
+  InstallLock() = default;
+  InstallLock(InstallLock&&) = default;
+  InstallLock& operator=(InstallLock&&) = default;
+  ~InstallLock() {
+    if (fd_) ::unlink(path_.c_str());
+  }
+
+  // The lock of `folder`; an empty one with `busy` set when another update
+  // holds it, or with the OS error in ec when the file cannot be made.
+  static InstallLock take(const fs::path& folder, bool& busy, std::error_code& ec) {
+    busy = false;
+    InstallLock lock;
+    lock.path_ = folder / kLockName;
+    lock.fd_ = files::Fd::open(lock.path_, O_RDWR | O_CREAT, 0600, ec);
+    if (!lock.fd_) return {};
+    if (::flock(lock.fd_.get(), LOCK_EX | LOCK_NB) != 0) {
+      busy = true;
+      lock.fd_ = files::Fd();
+      return lock;
+    }
+    // A holder that finished meanwhile removed the file this one locked.
+    struct stat held {}, named {};
+    if (::fstat(lock.fd_.get(), &held) != 0 || ::stat(lock.path_.c_str(), &named) != 0 || held.st_ino != named.st_ino ||
+        held.st_dev != named.st_dev) {
+      busy = true;
+      lock.fd_ = files::Fd();
+    }
+    return lock;
+  }
+  explicit operator bool() const { return static_cast<bool>(fd_); }
+
+ private:
+  static constexpr const char* kLockName = ".pomki-update.lock";
+  fs::path path_;
+  files::Fd fd_;
+};
+
+// Working folders of updates that were killed: only the holder of the lock
+// gets here, so none of them belongs to a running update.
+void remove_leftovers(const fs::path& folder) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code ignored;
+    if (it->path().filename().string().starts_with(kWorkPrefix) && fs::is_directory(it->symlink_status(ignored)))
+      fs::remove_all(it->path(), ignored);
+  }
 }
 
 // Copies the executable to the backup path through a file in the working
@@ -151,13 +212,20 @@ Status run(const Settings& settings) {
   if (!exe.has_parent_path()) return Error::message(fmt::format("current_exe has no parent directory: {}", exe_text));
   // Staged before any request, so an installation that cannot be written
   // fails without asking the network first.
-  // The download and the unpacked archive live beside the executable and go
-  // with this folder when the update ends.
-  const temp_dir::TempDir work = temp_dir::TempDir::create(exe.parent_path(), ".pomki-update-", ec);
-  if (!work)
+  auto cannot_stage = [&](const std::error_code& why) {
     return Error::message(fmt::format(
         "cannot stage update next to {}: {}. The binary's directory must be writable; try with elevated permissions.",
-        exe_text, ec.message()));
+        exe_text, why.message()));
+  };
+  bool busy = false;
+  const InstallLock lock = InstallLock::take(exe.parent_path(), busy, ec);
+  if (busy) return Error::message(fmt::format("another update of {} is running; try again once it has finished.", exe_text));
+  if (!lock) return cannot_stage(ec);
+  remove_leftovers(exe.parent_path());
+  // The download and the unpacked archive live beside the executable and go
+  // with this folder when the update ends.
+  const temp_dir::TempDir work = temp_dir::TempDir::create(exe.parent_path(), kWorkPrefix, ec);
+  if (!work) return cannot_stage(ec);
 
   msg::info("checking {}", settings.endpoint);
   auto body = fetch_release(settings.endpoint);
@@ -165,7 +233,8 @@ Status run(const Settings& settings) {
   auto latest = latest_version(*body);
   if (!latest) return latest.error();
   if (!is_valid_version(*latest) || !fits_a_file_name(*latest))
-    return Error::message(fmt::format("unexpected tag {:?} from GitHub; expected MAJOR.MINOR.PATCH", *latest));
+    return Error::message(
+        fmt::format("unexpected tag {:?} from GitHub; expected MAJOR.MINOR.PATCH", msg::cut(*latest, 80)));
   if (*latest == version::kText) {
     msg::info("already on latest: v{}", version::kText);
     return {};
@@ -191,6 +260,9 @@ Status run(const Settings& settings) {
     return Error::message(fmt::format("stat {}: {}", fresh.string(), ec.message()));
   fs::permissions(fresh, static_cast<fs::perms>(0755), fs::perm_options::replace, ec);
   if (ec) return Error::message(fmt::format("chmod {}: {}", fresh.string(), ec.message()));
+  // A sidecar only says the archive arrived as published: what replaces this
+  // executable must also be one this system runs, and the release it claims.
+  if (Status s = runnable::check(fresh, *latest); !s) return s;
 
   const std::string backup = backup_path(exe_text);
   if (Status s = back_up(exe, work.path(), backup); !s) return s;

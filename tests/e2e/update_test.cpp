@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/process.hpp"
+#include "support/fake_release.hpp"
 #include "support/release_server.hpp"
 #include "support/temp_dir.hpp"
 
@@ -29,10 +30,10 @@ using testing_support::TempDir;
 
 namespace {
 
-// The release 0.7.0 as its archive holds it; its "executable" is a script
-// that answers --version the way the real one does.
+// The release 0.7.0 as its archive holds it; its executable answers
+// --version the way the real one does.
 std::string release_0_7_0() {
-  return tar_gz_bytes({file_entry("pomki-0.7.0-linux-x86_64/pomki", "#!/bin/sh\necho \"pomki 0.7.0\"\n", 0644),
+  return tar_gz_bytes({file_entry("pomki-0.7.0-linux-x86_64/pomki", testing_support::fake_release("0.7.0"), 0644),
                        file_entry("pomki-0.7.0-linux-x86_64/LICENSE", "license text")});
 }
 

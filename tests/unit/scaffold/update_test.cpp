@@ -1,11 +1,16 @@
 #include "scaffold/update.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/file.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/fake_release.hpp"
 #include "support/release_server.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
@@ -26,7 +31,7 @@ using testing_support::TempDir;
 namespace {
 
 const std::string kOld = "old pomki executable";
-const std::string kNew = "#!/bin/sh\necho pomki 0.7.0\n";
+const std::string kNew = testing_support::fake_release("0.7.0");
 
 std::string release_archive(const std::string& exe_bytes = kNew) {
   return tar_gz_bytes({file_entry("pomki-0.7.0-linux-x86_64/pomki", exe_bytes, 0644),
@@ -127,7 +132,7 @@ TEST_F(Update, TagsThatNameAVersion) {
     fresh.write("pomki", kOld);
     settings_.exe = fresh.path() / "pomki";
     answer_latest(server_, std::string(R"({"tag_name": ")") + c.tag + "\"}");
-    if (c.installs) publish_archive(server_, c.installs, release_archive());
+    if (c.installs) publish_archive(server_, c.installs, release_archive(testing_support::fake_release(c.installs)));
     auto r = update();
     ASSERT_TRUE(r.status) << r.status.error().display();
     if (!c.installs) {
@@ -136,7 +141,7 @@ TEST_F(Update, TagsThatNameAVersion) {
       EXPECT_FALSE(fs::exists(fresh.path() / "pomki.bak"));
     } else {
       EXPECT_NE(r.out.find(std::string("updating v0.6.1 -> v") + c.installs + "\n"), std::string::npos) << r.out;
-      EXPECT_EQ(read_file(settings_.exe), kNew);
+      EXPECT_EQ(read_file(settings_.exe), testing_support::fake_release(c.installs));
       EXPECT_EQ(server_.hits(release_archive_path(c.installs)), 1);
     }
   }
@@ -237,6 +242,59 @@ TEST_F(Update, FailuresOfTheDownloadChangeNothing) {
                                                          folder().string() + "/.pomki-update-"))
       << empty.status.error().display();
   expect_untouched();
+}
+
+// What the archive calls pomki must be an executable for this system that is
+// the release it claims, or nothing is replaced.
+TEST_F(Update, OnlyARunnableReleaseIsInstalled) {
+  answer_latest(server_, R"({"tag_name": "v0.7.0"})");
+  std::string foreign = kNew;
+  foreign[18] = static_cast<char>(183);  // e_machine: arm64
+  foreign[19] = 0;
+  const std::string keep = "; keeping the current executable";
+  struct Case {
+    const char* what;
+    std::string exe;
+    std::string why;
+  } cases[] = {
+      {"empty", "", "the pomki in the update archive is not an ELF executable" + keep},
+      {"a web page", "<!DOCTYPE html><html><body>Not Found</body></html>",
+       "the pomki in the update archive is not an ELF executable" + keep},
+      {"a script", "#!/bin/sh\necho pomki 0.7.0\n", "the pomki in the update archive is not an ELF executable" + keep},
+      {"another processor", foreign, "the pomki in the update archive is not built for x86_64" + keep},
+      {"another version", testing_support::fake_release("0.6.9"),
+       "the pomki in the update archive answers --version with \"pomki 0.6.9\", not \"pomki 0.7.0\"" + keep},
+      {"cut short", kNew.substr(0, 4096),
+       "the pomki in the update archive does not run here: "},
+  };
+  for (const auto& c : cases) {
+    publish_archive(server_, "0.7.0", release_archive(c.exe));
+    auto r = update();
+    ASSERT_FALSE(r.status) << c.what;
+    EXPECT_TRUE(r.status.error().display().starts_with(c.why)) << c.what << ": " << r.status.error().display();
+    expect_untouched();
+  }
+}
+
+// A second update while one runs is refused, so neither can lose the backup;
+// what a killed update left beside the executable goes with the next one.
+TEST_F(Update, OneUpdateAtATimeAndLeftoversGo) {
+  answer_latest(server_, R"({"tag_name": "v0.6.1"})");
+  work_.write("install/.pomki-update-AbC123/pomki-0.7.0-linux-x86_64.tar.gz", "half a download");
+  auto r = update();
+  ASSERT_TRUE(r.status) << r.status.error().display();
+  expect_untouched();
+
+  const int held = ::open((folder() / ".pomki-update.lock").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  auto busy = update();
+  ::close(held);
+  ASSERT_FALSE(busy.status);
+  EXPECT_EQ(busy.status.error().display(),
+            "another update of " + fs::canonical(exe()).string() + " is running; try again once it has finished.");
+  EXPECT_EQ(server_.hits(kLatestPath), 1);
+  EXPECT_EQ(read_file(exe()), kOld);
 }
 
 TEST_F(Update, RefusedLocationsAskNothing) {
