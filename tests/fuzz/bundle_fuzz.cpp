@@ -7,22 +7,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_files.hpp"
 #include "project/bundle.hpp"
 
 namespace {
 
 std::string outcome(const Result<bundle::Bundle>& r) { return r ? "ok:" + r->to_bytes() : "error:" + r.error().display(); }
-
-int memory_file(const uint8_t* data, size_t size) {
-  const int fd = memfd_create("bundle", 0);
-  if (fd < 0) std::abort();
-  for (size_t done = 0; done < size;) {
-    const ssize_t n = write(fd, data + done, size - done);
-    if (n <= 0) std::abort();
-    done += static_cast<size_t>(n);
-  }
-  return fd;
-}
 
 }  // namespace
 
@@ -34,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!again || !(*again == *parsed)) std::abort();
   }
 
-  const int fd = memory_file(data, size);
+  const int fd = fuzz_files::memory_file(data, size);
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
   if (outcome(bundle::Bundle::load_from_path(path)) != outcome(parsed)) std::abort();
   (void)bundle::Bundle::load_fused(path);
