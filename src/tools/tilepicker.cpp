@@ -10,13 +10,14 @@ namespace tilepicker {
 
 std::optional<int> tile_at(const State& state, Sheet sheet, float x, float y) {
   if (state.sprite_size < 1) return std::nullopt;
-  const int columns = sheet.width / state.sprite_size;
+  const int columns = sheet.width / state.sprite_size, rows = sheet.height / state.sprite_size;
   const float side = state.zoom * static_cast<float>(state.sprite_size);
-  const bool on_sheet = x >= state.pan_x && x < state.pan_x + state.zoom * static_cast<float>(sheet.width) &&
-                        y >= state.pan_y && y < state.pan_y + state.zoom * static_cast<float>(sheet.height);
+  // Only whole tiles count: a partial strip at the right or bottom edge holds none.
+  const bool on_tiles = x >= state.pan_x && x < state.pan_x + side * static_cast<float>(columns) &&
+                        y >= state.pan_y && y < state.pan_y + side * static_cast<float>(rows);
   const bool in_view = x >= kViewport.x && x < kViewport.x + kViewport.width && y >= kViewport.y &&
                        y < kViewport.y + kViewport.height;
-  if (!on_sheet || !in_view || columns <= 0) return std::nullopt;
+  if (!on_tiles || !in_view || columns <= 0 || rows <= 0) return std::nullopt;
   const int col = static_cast<int>(std::floor((x - state.pan_x) / side));
   const int row = static_cast<int>(std::floor((y - state.pan_y) / side));
   return col + columns * row + 1;

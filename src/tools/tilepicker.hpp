@@ -34,7 +34,8 @@ struct Sheet {
 };
 
 // The 1-based number of the tile under window point (x, y), or none when the
-// point is off the sheet, outside the viewport, or the sheet has no whole column.
+// point is off the sheet's whole tiles (a partial strip at its right or bottom
+// edge holds none) or outside the viewport.
 std::optional<int> tile_at(const State& state, Sheet sheet, float x, float y);
 
 // Panning (WASD held), zoom (Q, E), overlay (R), background (B), reset (0),

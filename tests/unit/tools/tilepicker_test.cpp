@@ -37,17 +37,20 @@ TEST(TilePicker, TileNumbersCountRowsByWholeColumns) {
   s.zoom = 1;
   s.pan_x = 100;
   s.pan_y = 200;
-  const tilepicker::Sheet odd{40, 40};  // two whole columns, a partial third
+  const tilepicker::Sheet odd{40, 40};  // two whole columns and rows, a partial strip on the right and bottom
   struct Case {
     float x, y;
     std::optional<int> tile;
   };
   const Case cases[] = {
-      {100, 200, 1}, {115.9f, 215.9f, 1}, {116, 200, 2}, {100, 216, 3}, {132, 232, 7},  // the partial column counts on
-      {139.9f, 239.9f, 7}, {140, 200, std::nullopt}, {99.9f, 200, std::nullopt}, {100, 240, std::nullopt},
+      {100, 200, 1}, {115.9f, 215.9f, 1}, {116, 200, 2}, {100, 216, 3}, {131.9f, 231.9f, 4},
+      // The partial strips hold no tile: neither the next row's first one nor one past the last.
+      {132, 200, std::nullopt}, {139.9f, 216, std::nullopt}, {100, 232, std::nullopt}, {132, 232, std::nullopt},
+      {139.9f, 239.9f, std::nullopt}, {140, 200, std::nullopt}, {99.9f, 200, std::nullopt}, {100, 240, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(tilepicker::tile_at(s, odd, c.x, c.y), c.tile) << c.x << "," << c.y;
   EXPECT_EQ(tilepicker::tile_at(s, {8, 64}, 101, 201), std::nullopt);  // narrower than one tile
+  EXPECT_EQ(tilepicker::tile_at(s, {64, 8}, 101, 201), std::nullopt);  // lower than one tile
 }
 
 TEST(TilePicker, ClicksOutsideTheViewportCopyNothingEvenOnTheSheet) {
