@@ -3,6 +3,8 @@
 #include <raygui.h>
 
 #include <algorithm>
+#include <initializer_list>
+#include <optional>
 
 #include "tools/tools_ui.hpp"
 
@@ -64,17 +66,17 @@ Request handle_input(const tools_input::Snapshot& in, State& state) {
   return req;
 }
 
-void pick(State& state, List list, int picked) {
+Request pick(State& state, List list, int picked) {
+  Request req;
   const bool sounds = list == List::Sounds;
   int& selection = sounds ? state.sound_selection : state.music_selection;
-  if (picked == selection) return;
+  if (picked == selection) return req;
   state.focus = list;
-  if (picked < 0) {
-    // raygui deselects an item clicked again; here that click replays it.
-    if (sounds) state.last_played = -1;
-    return;
-  }
-  selection = picked;
+  // raygui deselects an item clicked again; here that click replays it.
+  if (picked >= 0) selection = picked;
+  else if (sounds) state.last_played = -1;
+  if (!sounds && valid(selection, state.music)) req.start_music = state.music[selection];
+  return req;
 }
 
 std::optional<std::string> audition(State& state) {
@@ -97,8 +99,12 @@ constexpr float kFocusFrame = 3;
 
 Rectangle around(Rectangle r, float by) { return {r.x - by, r.y - by, r.width + 2 * by, r.height + 2 * by}; }
 
-// One list view of names; gives the selection it now shows.
-int list_view(Rectangle bounds, const std::vector<std::string>& names, int& scroll, int selection) {
+// One list view of names; gives the selection it now shows. Only the focused
+// list may wear the focused border colour, also while the cursor is over another.
+int list_view(Rectangle bounds, const std::vector<std::string>& names, int& scroll, int selection, bool focused) {
+  std::optional<tools_ui::BorrowedStyle> calm;
+  if (!focused) calm.emplace(LISTVIEW, std::initializer_list<tools_ui::BorrowedStyle::Borrow>{
+                                           {BORDER_COLOR_FOCUSED, BORDER_COLOR_NORMAL}});
   std::vector<const char*> items;
   items.reserve(names.size());
   for (const auto& n : names) items.push_back(n.c_str());
@@ -123,10 +129,12 @@ Request draw(const Font& font, State& state, const View& view) {
   text(font, "SFX [" + std::to_string(state.sounds.size()) + "]", kSoundCountAt.x, kSoundCountAt.y, kBlack);
   text(font, "Music [" + std::to_string(state.music.size()) + "]", kMusicCountAt.x, kMusicCountAt.y, kBlack);
 
-  const int sound_pick = list_view(kSoundList, state.sounds, state.sound_scroll, state.sound_selection);
-  if (sound_pick != state.sound_selection) pick(state, List::Sounds, sound_pick);
-  const int music_pick = list_view(kMusicList, state.music, state.music_scroll, state.music_selection);
-  if (music_pick != state.music_selection) pick(state, List::Music, music_pick);
+  const int sound_pick = list_view(kSoundList, state.sounds, state.sound_scroll, state.sound_selection,
+                                   state.focus == List::Sounds);
+  if (sound_pick != state.sound_selection) req = pick(state, List::Sounds, sound_pick);
+  const int music_pick = list_view(kMusicList, state.music, state.music_scroll, state.music_selection,
+                                   state.focus == List::Music);
+  if (music_pick != state.music_selection) req = pick(state, List::Music, music_pick);
   if (state.sounds.empty()) text(font, "no .wav files found", kNoSoundsAt.x, kNoSoundsAt.y, kDarkGray);
   if (state.music.empty()) text(font, "no music files found", kNoMusicAt.x, kNoMusicAt.y, kDarkGray);
 

@@ -55,8 +55,9 @@ Request handle_input(const tools_input::Snapshot& in, State& state);
 
 // A list view's answer to a click: `picked` is the index it now selects
 // (-1 when the click went to the item already selected). The list takes the
-// focus; picking the selected sound again plays it again.
-void pick(State& state, List list, int picked);
+// focus; picking the selected sound again plays it again, and a clicked track
+// starts, as the help line's "click: select+play" says.
+Request pick(State& state, List list, int picked);
 
 // After drawing: the newly selected sound, once per change of selection.
 std::optional<std::string> audition(State& state);

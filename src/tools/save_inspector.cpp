@@ -103,23 +103,40 @@ std::string refresh_action(State& state) {
   return "Refreshed.";
 }
 
-std::optional<std::string> clear_action(State& state) {
+std::optional<std::string> clear_action(State& state, double now) {
   if (!state.contents || !state.game_id) return std::nullopt;
+  const bool asked = state.clear_asked_at && now - *state.clear_asked_at <= kClearConfirmSeconds;
+  if (!asked) {
+    state.clear_asked_at = now;
+    return "Click Clear again to delete " + std::string(save::kSaveFile);
+  }
+  state.clear_asked_at.reset();
   if (auto s = save::clear_save(*state.game_id); !s) return "Clear failed: clear: " + s.error().display();
   state.contents.reset();
   state.error.reset();
   return "Save cleared.";
 }
 
-std::optional<std::string> open_action(const State& state, const Opener& opener) {
+std::optional<std::string> open_action(State& state, const Opener& opener, double now) {
   if (!state.save_path) return std::nullopt;
-  if (auto s = opener(*state.save_path); !s) return "Open failed: " + s.error().display();
+  auto opening = opener(*state.save_path);
+  if (!opening) return "Open failed: " + opening.error().display();
+  state.opening = State::PendingOpen{std::move(*opening), now};
+  return follow_open(state, now);
+}
+
+std::optional<std::string> follow_open(State& state, double now) {
+  if (!state.opening) return std::nullopt;
+  const std::optional<Status> outcome = state.opening->outcome();
+  if (!outcome && now - state.opening->since < kOpenerGraceSeconds) return std::nullopt;
+  state.opening.reset();
+  if (outcome && !*outcome) return "Open failed: " + outcome->error().display();
   return "Opened in file manager.";
 }
 
 std::optional<std::string> handle_input(const tools_input::Snapshot& in, State& state, const Opener& opener) {
   if (in.key_pressed(KEY_R)) return refresh_action(state);
-  if (in.key_pressed(KEY_F)) return open_action(state, opener);
+  if (in.key_pressed(KEY_F)) return open_action(state, opener, in.now);
   return std::nullopt;
 }
 
@@ -156,7 +173,8 @@ Fit fit_lines(int line_count, float y, float h) {
   return fit;
 }
 
-std::optional<std::string> draw(const Font& font, State& state, const std::string& path_arg, const Opener& opener) {
+std::optional<std::string> draw(const Font& font, State& state, const std::string& path_arg, const Opener& opener,
+                                double now) {
   using namespace tools_ui;
   std::optional<std::string> toast;
   GuiPanel(kPanel, "Save Inspector");
@@ -170,10 +188,10 @@ std::optional<std::string> draw(const Font& font, State& state, const std::strin
   }
   if (GuiButton({kRefreshX, y, kRefreshW, kButtonH}, "Refresh [R]") && state.game_id) toast = refresh_action(state);
   if (GuiButton({kClearX, y, kClearW, kButtonH}, "Clear")) {
-    if (auto t = clear_action(state)) toast = t;
+    if (auto t = clear_action(state, now)) toast = t;
   }
   if (GuiButton({kOpenX, y, kOpenW, kButtonH}, "Open in File Manager [F]")) {
-    if (auto t = open_action(state, opener)) toast = t;
+    if (auto t = open_action(state, opener, now)) toast = t;
   }
   y += kBelowButtons;
   if (state.error) {

@@ -19,11 +19,30 @@
 
 namespace save_inspector {
 
+// An opener's outcome: none while it still runs, then success or its failure.
+using Opening = std::function<std::optional<Status>()>;
+// Shows the folder holding a path in the file manager; fails when the opener
+// cannot start.
+using Opener = std::function<Result<Opening>(const std::filesystem::path&)>;
+
+// Some openers run the file manager in the foreground: one still running
+// after this long has shown the folder.
+inline constexpr double kOpenerGraceSeconds = 2;
+// A first click on Clear only asks; a second one within this time deletes.
+inline constexpr double kClearConfirmSeconds = 3;
+
 struct State {
   std::optional<game_id::GameId> game_id;       // declared by _config(); none when absent or invalid
   std::optional<std::filesystem::path> save_path;  // the id's save directory joined with "save.json"
   std::optional<std::string> contents;          // the file's text; none when there is no file
   std::optional<std::string> error;             // the last problem, shown in red
+
+  struct PendingOpen {
+    Opening outcome;
+    double since = 0;  // window time when it started
+  };
+  std::optional<PendingOpen> opening;     // an opener not yet known to have succeeded
+  std::optional<double> clear_asked_at;  // window time of a first click on Clear
 
   // From the tools command's path argument: runs the project's main script in
   // a throw-away Lua state, takes an explicit game_id from _config() and reads
@@ -33,13 +52,16 @@ struct State {
   void refresh();
 };
 
-// Shows the folder holding a path in the file manager.
-using Opener = std::function<Status(const std::filesystem::path&)>;
-
-// What the buttons and keys do; each gives the toast text, if any.
+// What the buttons and keys do at window time `now`; each gives the toast
+// text, if any. Clear asks before it deletes; opening reports once the
+// opener's outcome is known (see follow_open).
 std::string refresh_action(State& state);
-std::optional<std::string> clear_action(State& state);
-std::optional<std::string> open_action(const State& state, const Opener& opener);
+std::optional<std::string> clear_action(State& state, double now);
+std::optional<std::string> open_action(State& state, const Opener& opener, double now);
+
+// Every frame: the toast text of a pending opener that succeeded, failed or
+// ran past the grace time.
+std::optional<std::string> follow_open(State& state, double now);
 
 // R refreshes, F (with a save path) opens the folder.
 std::optional<std::string> handle_input(const tools_input::Snapshot& in, State& state, const Opener& opener);
@@ -59,6 +81,7 @@ struct Fit {
 Fit fit_lines(int line_count, float y, float h);
 
 // The tab's content; gives the toast text of a clicked button.
-std::optional<std::string> draw(const Font& font, State& state, const std::string& path_arg, const Opener& opener);
+std::optional<std::string> draw(const Font& font, State& state, const std::string& path_arg, const Opener& opener,
+                                double now);
 
 }  // namespace save_inspector

@@ -90,7 +90,7 @@ jukebox::View jukebox_view(const State& s) {
 }
 
 // The content's buttons answer clicks while they draw.
-void draw_tab_content(State& s) {
+void draw_tab_content(State& s, const tools_input::Snapshot& in) {
   const Font& font = s.font.get();
   switch (s.tab) {
     case Tab::Jukebox: carry_out(s, jukebox::draw(font, s.juke, jukebox_view(s))); break;
@@ -100,7 +100,7 @@ void draw_tab_content(State& s) {
       tilepicker::draw(font, s.picker, s.sheet ? &s.sheet.get() : nullptr, sheet_path);
       break;
     }
-    case Tab::SaveInspector: show(s, save_inspector::draw(font, s.saves, s.path, s.opener)); break;
+    case Tab::SaveInspector: show(s, save_inspector::draw(font, s.saves, s.path, s.opener, in.now)); break;
     case Tab::ColorPalette: palette_tab::draw(font, GetMousePosition()); break;
   }
 }
@@ -127,10 +127,11 @@ void frame(State& s) {
   reload_sheet(s);
   if (auto t = tab_for_keys(in)) s.tab = *t;
   handle_tab_input(s, in);
+  show(s, save_inspector::follow_open(s.saves, in.now));
   BeginDrawing();
   ClearBackground(tools_ui::kBackground);
   draw_tab_buttons(s);
-  draw_tab_content(s);
+  draw_tab_content(s, in);
   draw_toast(s);
   EndDrawing();
   audition(s);

@@ -15,6 +15,7 @@ Snapshot read() {
   s.mouse_y = m.y;
   s.left_pressed = IsMouseButtonPressed(MOUSE_BUTTON_LEFT);
   s.dt = GetFrameTime();
+  s.now = GetTime();
   return s;
 }
 

@@ -13,6 +13,7 @@ struct Snapshot {
   float mouse_x = 0, mouse_y = 0;  // window coordinates, as raygui sees the cursor
   bool left_pressed = false;
   float dt = 0;  // seconds since the last frame
+  double now = 0;  // seconds since the window opened
 
   bool key_down(int code) const { return code >= 0 && code < input_device::KEY_CODE_COUNT && down[code]; }
   bool key_pressed(int code) const { return code >= 0 && code < input_device::KEY_CODE_COUNT && pressed[code]; }

@@ -7,6 +7,7 @@
 #include "export/project_config.hpp"
 #include "gfx/font.hpp"
 #include "gfx/sprites.hpp"
+#include "platform/file_manager.hpp"
 #include "platform/library_log.hpp"
 #include "tools/tools_state.hpp"
 
@@ -46,6 +47,14 @@ void load_tabs(State& s) {
 }
 
 }  // namespace
+
+Result<save_inspector::Opening> system_opener(const std::filesystem::path& path) {
+  auto started = file_manager::open_in_file_manager(path);
+  if (!started) return started.error();
+  // Shared, as the outcome is a copyable function.
+  return save_inspector::Opening(
+      [opener = std::make_shared<file_manager::Started>(std::move(*started))] { return opener->finished(); });
+}
 
 gpu::Texture load_sheet(const State& s) {
   if (!s.project) return {};

@@ -3,6 +3,7 @@
 // (tools_frame.cpp).
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,7 +13,6 @@
 #include "audio/sound.hpp"
 #include "base/error.hpp"
 #include "gfx/gpu.hpp"
-#include "platform/file_manager.hpp"
 #include "project/vfs.hpp"
 #include "session/window.hpp"
 #include "tools/jukebox.hpp"
@@ -29,6 +29,9 @@ struct ProjectFiles {
   std::string sfx_dir, music_dir, sheet_path;
   int sprite_size = 16;
 };
+
+// The desktop's file manager, followed until its opener ends.
+Result<save_inspector::Opening> system_opener(const std::filesystem::path& path);
 
 // Members are declared in the order start-up creates them, so the default
 // destructor releases GPU objects before the window and the sound libraries
@@ -49,7 +52,7 @@ struct State {
   save_inspector::State saves;
   tilepicker::State picker;
   tools_ui::Clipboard clipboard = tools_ui::system_clipboard;
-  save_inspector::Opener opener = file_manager::open_in_file_manager;
+  save_inspector::Opener opener = system_opener;
 
   Tab tab = Tab::Jukebox;
   std::optional<Toast> toast;

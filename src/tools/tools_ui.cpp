@@ -3,8 +3,6 @@
 #include <fmt/format.h>
 #include <raygui.h>
 
-#include <array>
-#include <cstring>
 
 #include "base/msg.hpp"
 
@@ -45,25 +43,29 @@ void text(const Font& font, std::string_view s, float x, float y, Color colour, 
   DrawTextEx(font, copy.c_str(), {x, y}, size, 0, colour);
 }
 
+BorrowedStyle::BorrowedStyle(int control, std::initializer_list<Borrow> borrows) : control_(control) {
+  for (const Borrow& b : borrows) {
+    saved_.emplace_back(b.property, GuiGetStyle(control, b.property));
+    GuiSetStyle(control, b.property, GuiGetStyle(control, b.from));
+  }
+}
+
+BorrowedStyle::~BorrowedStyle() {
+  for (const auto& [property, own] : saved_) GuiSetStyle(control_, property, own);
+}
+
 bool tab_button(Rectangle bounds, const char* label, bool active) {
   if (!active) return GuiButton(bounds, label);
   // The normal and focused looks borrow the pressed colours while it draws.
-  constexpr std::array<std::array<int, 2>, 6> kBorrowed = {{
-      {BORDER_COLOR_NORMAL, BORDER_COLOR_PRESSED},
-      {BASE_COLOR_NORMAL, BASE_COLOR_PRESSED},
-      {TEXT_COLOR_NORMAL, TEXT_COLOR_PRESSED},
-      {BORDER_COLOR_FOCUSED, BORDER_COLOR_PRESSED},
-      {BASE_COLOR_FOCUSED, BASE_COLOR_PRESSED},
-      {TEXT_COLOR_FOCUSED, TEXT_COLOR_PRESSED},
-  }};
-  std::array<int, kBorrowed.size()> saved{};
-  for (size_t i = 0; i < kBorrowed.size(); ++i) {
-    saved[i] = GuiGetStyle(BUTTON, kBorrowed[i][0]);
-    GuiSetStyle(BUTTON, kBorrowed[i][0], GuiGetStyle(BUTTON, kBorrowed[i][1]));
-  }
-  const bool clicked = GuiButton(bounds, label);
-  for (size_t i = 0; i < kBorrowed.size(); ++i) GuiSetStyle(BUTTON, kBorrowed[i][0], saved[i]);
-  return clicked;
+  const BorrowedStyle held(BUTTON, {
+                                       {BORDER_COLOR_NORMAL, BORDER_COLOR_PRESSED},
+                                       {BASE_COLOR_NORMAL, BASE_COLOR_PRESSED},
+                                       {TEXT_COLOR_NORMAL, TEXT_COLOR_PRESSED},
+                                       {BORDER_COLOR_FOCUSED, BORDER_COLOR_PRESSED},
+                                       {BASE_COLOR_FOCUSED, BASE_COLOR_PRESSED},
+                                       {TEXT_COLOR_FOCUSED, TEXT_COLOR_PRESSED},
+                                   });
+  return GuiButton(bounds, label);
 }
 
 bool system_clipboard(const std::string& text) {

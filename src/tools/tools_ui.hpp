@@ -5,8 +5,11 @@
 #include <raylib.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tools_ui {
 
@@ -33,6 +36,24 @@ void apply_style(const Font& font);
 
 // Plain text in the built-in font, spacing 0.
 void text(const Font& font, std::string_view s, float x, float y, Color colour, float size = kTextSize);
+
+// While it lives, some style properties of one raygui control take the
+// values of others; they get their own back after.
+class BorrowedStyle {
+ public:
+  struct Borrow {
+    int property;
+    int from;
+  };
+  BorrowedStyle(int control, std::initializer_list<Borrow> borrows);
+  ~BorrowedStyle();
+  BorrowedStyle(const BorrowedStyle&) = delete;
+  BorrowedStyle& operator=(const BorrowedStyle&) = delete;
+
+ private:
+  int control_;
+  std::vector<std::pair<int, int>> saved_;  // each property with its own value
+};
 
 // A raygui button that looks held down while `active`. True when clicked.
 bool tab_button(Rectangle bounds, const char* label, bool active);

@@ -249,6 +249,40 @@ TEST(ToolsApp, TheJukeboxAuditionsSelectedSoundsAndPlaysMusicOnRequest) {
   EXPECT_EQ(tools.err(), "");
 }
 
+TEST(ToolsApp, ClickingATrackPlaysIt) {
+  TempDir dir;
+  Tools tools(dir, write_full_project(dir).string());
+  ASSERT_TRUE(tools.opened()) << tools.err();
+  const auto status_ink = [](const Shot& s) { return s.count(650, 646, 400, 24, kDarkBlue); };
+  const int idle = status_ink(tools.shot("jukebox-before-track"));
+  tools.window().click(900, 228);  // "theme", the first track
+  auto playing = tools.shot("jukebox-track-clicked");
+  EXPECT_GT(playing.count(652, 214, 576, 28, kDarkPurple), 500);  // selected
+  EXPECT_GT(status_ink(playing), idle);                           // "playing: theme"
+  EXPECT_EQ(tools.close(), 0);
+}
+
+// Pink marks the list the keys work on; the other list's border stays dark
+// blue, also while the cursor rests on it.
+TEST(ToolsApp, OnlyTheFocusedListWearsTheFocusColour) {
+  TempDir dir;
+  Tools tools(dir, write_full_project(dir).string());
+  ASSERT_TRUE(tools.opened()) << tools.err();
+  constexpr Color kPink{255, 119, 168, 255};
+  tools.window().move_mouse(900, 400);  // over the music list, below its one track
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  auto hovered = tools.shot("jukebox-hover-music");
+  EXPECT_TRUE(same(hovered.at(651, 400), kDarkBlue));   // the music list's border
+  EXPECT_TRUE(same(hovered.at(28, 400), kPink));        // the focus frame round the sounds
+  tools.window().key("Tab");
+  auto focused = tools.shot("jukebox-focus-music");
+  EXPECT_TRUE(same(focused.at(648, 400), kPink));       // the frame moved to the music list
+  tools.window().move_mouse(300, 400);                 // now over the unfocused sound list
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(same(tools.shot("jukebox-hover-sounds").at(31, 400), kDarkBlue));
+  EXPECT_EQ(tools.close(), 0);
+}
+
 TEST(ToolsApp, FilesChangedWhileOpenAreReloaded) {
   TempDir dir;
   const fs::path game = write_full_project(dir);
@@ -280,7 +314,13 @@ TEST(ToolsApp, TheSaveInspectorShowsRefreshesAndClearsTheSave) {
   EXPECT_GT(shown.count(44, 262, 200, 22, kBlack), 0);
   EXPECT_GT(shown.count(44, 236 + 424 - 22, 400, 20, kDarkGray), 0);  // "... (83 more line(s) clipped)"
 
-  tools.window().click(250, 200);  // Clear
+  // Clear asks first ("Click Clear again to delete save.json"); the second
+  // click, within three seconds, deletes. No picture in between: taking one
+  // can be slow on a busy machine.
+  tools.window().click(250, 200);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(fs::exists(save));
+  tools.window().click(250, 200);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(fs::exists(save));
   auto cleared = tools.shot("save-cleared");
@@ -294,16 +334,24 @@ TEST(ToolsApp, TheSaveInspectorShowsRefreshesAndClearsTheSave) {
   EXPECT_EQ(tools.close(), 0);
 }
 
+// A stand-in for the desktop's opener running `script`, on a PATH of its own.
+std::map<std::string, std::optional<std::string>> with_opener(const TempDir& dir, const std::string& script) {
+  const fs::path opener = dir.write("bin/xdg-open", "#!/bin/sh\n" + script + "\n");
+  fs::permissions(opener, fs::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  return {{"PATH", (dir.path() / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")}};
+}
+
+// The toast's black text reaching past `x`: "Opened in file manager." ends
+// well before 1100, "Open failed: xdg-open exited with status 3" after it.
+bool toast_reaches(const Shot& s, int x) { return s.count(x, 660, 1255 - x, 30, kBlack) > 0; }
+
 TEST(ToolsApp, FRevealsTheSaveFolderInTheFileManager) {
   TempDir dir;
   const fs::path game = write_full_project(dir);
-  // A stand-in for the desktop's opener that notes its arguments, one a line.
+  // An opener that notes its arguments, one a line.
   const fs::path asked = dir.path() / "asked.txt";
-  const fs::path opener = dir.write("bin/xdg-open", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" +
-                                                         asked.string() + "'\n");
-  fs::permissions(opener, fs::perms::owner_all);
-  const char* path = std::getenv("PATH");
-  Tools tools(dir, game.string(), {{"PATH", (dir.path() / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")}});
+  Tools tools(dir, game.string(), with_opener(dir, "for a in \"$@\"; do echo \"$a\"; done > '" + asked.string() + "'"));
   ASSERT_TRUE(tools.opened()) << tools.err();
   tools.window().key("3");
   tools.window().key("f");
@@ -312,6 +360,26 @@ TEST(ToolsApp, FRevealsTheSaveFolderInTheFileManager) {
   EXPECT_EQ(read_file(asked), (dir.path() / "data" / "com.pomkiengine.tools-fixture").string() + "\n");
   EXPECT_TRUE(toast_shown(tools.shot("save-opened")));  // "Opened in file manager."
   EXPECT_EQ(tools.close(), 0);
+}
+
+TEST(ToolsApp, FSaysOpenedOnlyWhenTheOpenerSucceeded) {
+  struct Case {
+    const char* script;
+    bool failure_shown;  // "Open failed: xdg-open exited with status 3", else "Opened in file manager."
+  };
+  for (const Case& c : {Case{"exit 3", true}, Case{"exit 0", false}}) {
+    TempDir dir;
+    const fs::path game = write_full_project(dir);
+    Tools tools(dir, game.string(), with_opener(dir, c.script));
+    ASSERT_TRUE(tools.opened()) << tools.err();
+    tools.window().key("3");
+    tools.window().key("f");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto shot = tools.shot(std::string("save-open-") + (c.failure_shown ? "failed" : "succeeded"));
+    EXPECT_TRUE(toast_shown(shot)) << c.script;
+    EXPECT_EQ(toast_reaches(shot, 1100), c.failure_shown) << c.script;
+    EXPECT_EQ(tools.close(), 0);
+  }
 }
 
 TEST(ToolsApp, AProjectWithNothingInItShowsEachTabsEmptyState) {

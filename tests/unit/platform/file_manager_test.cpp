@@ -63,4 +63,54 @@ TEST(FileManager, ReturnsWhileTheProgramStillRuns) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
 }
 
+// Asks until the program's outcome is known, for up to five seconds.
+std::optional<Status> outcome_of(file_manager::Started& started) {
+  for (int i = 0; i < 500; ++i) {
+    if (auto done = started.finished()) return done;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return std::nullopt;
+}
+
+TEST(FileManager, HowTheOpenerEndedIsToldWithoutWaiting) {
+  TempDir dir;
+  struct Case {
+    std::string script;
+    std::string failure;  // empty for success
+  };
+  const Case cases[] = {
+      {"exit 0", ""},
+      {"exit 3", "xdg-open exited with status 3"},
+      {"kill -KILL $$", "xdg-open ended by signal 9"},
+  };
+  for (const auto& c : cases) {
+    const auto p = dir.write("bin/xdg-open", "#!/bin/sh\n" + c.script + "\n");
+    chmod(p.c_str(), 0755);
+    ScopedEnv path("PATH", (dir.path() / "bin").string() + ":/usr/bin:/bin");
+    auto started = file_manager::open_in_file_manager(dir.path() / "save.json");
+    ASSERT_TRUE(started) << c.script;
+    auto outcome = outcome_of(*started);
+    ASSERT_TRUE(outcome) << c.script;
+    if (c.failure.empty()) {
+      EXPECT_TRUE(*outcome) << c.script;
+    } else {
+      ASSERT_FALSE(*outcome) << c.script;
+      EXPECT_EQ(outcome->error().display(), c.failure);
+    }
+    EXPECT_TRUE(started->finished());  // and it stays known
+  }
+}
+
+TEST(FileManager, AProgramStillRunningHasNoOutcomeYet) {
+  TempDir dir;
+  const auto p = dir.write("slow", "#!/bin/sh\nsleep 1\n");
+  chmod(p.c_str(), 0755);
+  auto started = file_manager::launch_detached({p.string()});
+  ASSERT_TRUE(started);
+  EXPECT_EQ(started->finished(), std::nullopt);
+  auto outcome = outcome_of(*started);
+  ASSERT_TRUE(outcome);
+  EXPECT_TRUE(*outcome);
+}
+
 }  // namespace

@@ -86,6 +86,20 @@ TEST(Jukebox, AClickSelectsMovesTheFocusAndAClickOnTheSelectedSoundReplaysIt) {
   EXPECT_EQ(jukebox::audition(s), "hit");
 }
 
+TEST(Jukebox, AClickOnATrackPlaysIt) {
+  auto s = three_sounds_two_tracks();
+  EXPECT_EQ(jukebox::pick(s, jukebox::List::Music, 1).start_music, "theme");
+  EXPECT_EQ(s.music_selection, 1);
+  // The list view answers -1 for a click on the selected track: it plays again.
+  EXPECT_EQ(jukebox::pick(s, jukebox::List::Music, -1).start_music, "theme");
+  EXPECT_EQ(s.music_selection, 1);
+  EXPECT_EQ(jukebox::pick(s, jukebox::List::Music, 0).start_music, "intro");
+  const auto sound = jukebox::pick(s, jukebox::List::Sounds, 2);  // sounds play through the audition
+  EXPECT_FALSE(sound.start_music);
+  EXPECT_FALSE(sound.play_sound);
+  EXPECT_EQ(jukebox::audition(s), "jump");
+}
+
 TEST(Jukebox, AReloadKeepsTheSelectionInRangeAndAuditionsAfresh) {
   auto s = three_sounds_two_tracks();
   s.sound_selection = 2;

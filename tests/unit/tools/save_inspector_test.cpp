@@ -52,7 +52,10 @@ TEST(SaveInspector, WithoutAnIdThereIsNothingToReadAndRefreshStillAnswers) {
     EXPECT_FALSE(st.game_id) << main;
     EXPECT_FALSE(st.save_path) << main;
     EXPECT_EQ(st.error, std::nullopt) << main;
-    const save_inspector::Opener never = [](const fs::path&) -> Status { ADD_FAILURE(); return {}; };
+    const save_inspector::Opener never = [](const fs::path&) -> Result<save_inspector::Opening> {
+      ADD_FAILURE();
+      return Error::message("unused");
+    };
     EXPECT_EQ(save_inspector::handle_input(pressed({KEY_R}), st, never), "Refreshed.");
     EXPECT_EQ(save_inspector::handle_input(pressed({KEY_F}), st, never), std::nullopt);
   }
@@ -85,15 +88,35 @@ TEST(SaveInspector, RefreshSeesANewSaveAndClearDeletesIt) {
   World w;
   auto st = save_inspector::State::create(w.project(kWithId));
   EXPECT_EQ(st.contents, std::nullopt);
-  EXPECT_EQ(save_inspector::clear_action(st), std::nullopt);  // nothing to clear
+  EXPECT_EQ(save_inspector::clear_action(st, 0), std::nullopt);  // nothing to clear, nothing asked
 
   const game_id::GameId id = *game_id::GameId::try_from_explicit("com.example.inspect");
   ASSERT_TRUE(save::write_save(id, "[1]"));
   EXPECT_EQ(save_inspector::refresh_action(st), "Refreshed.");
   EXPECT_EQ(st.contents, "[1]");
-  EXPECT_EQ(save_inspector::clear_action(st), "Save cleared.");
+  EXPECT_EQ(save_inspector::clear_action(st, 10), "Click Clear again to delete save.json");
+  EXPECT_EQ(save_inspector::clear_action(st, 12), "Save cleared.");
   EXPECT_EQ(st.contents, std::nullopt);
   EXPECT_FALSE(fs::exists(w.save_file("com.example.inspect")));
+}
+
+TEST(SaveInspector, ClearAsksOnceAndDeletesOnlyOnASecondClickWithinThreeSeconds) {
+  World w;
+  w.dir.write("data/com.example.inspect/save.json", "[1]");
+  auto st = save_inspector::State::create(w.project(kWithId));
+  ASSERT_EQ(st.contents, "[1]");
+  EXPECT_EQ(save_inspector::clear_action(st, 100), "Click Clear again to delete save.json");
+  EXPECT_TRUE(fs::exists(w.save_file("com.example.inspect")));
+  // Too late: the click asks again, and the next one in time deletes.
+  EXPECT_EQ(save_inspector::clear_action(st, 103.5), "Click Clear again to delete save.json");
+  EXPECT_TRUE(fs::exists(w.save_file("com.example.inspect")));
+  EXPECT_EQ(save_inspector::clear_action(st, 106.5), "Save cleared.");
+  EXPECT_FALSE(fs::exists(w.save_file("com.example.inspect")));
+  // A new save asks afresh.
+  w.dir.write("data/com.example.inspect/save.json", "[2]");
+  st.refresh();
+  EXPECT_EQ(save_inspector::clear_action(st, 107), "Click Clear again to delete save.json");
+  EXPECT_TRUE(fs::exists(w.save_file("com.example.inspect")));
 }
 
 TEST(SaveInspector, AnUnreadableSaveIsAnErrorThatKeepsTheLastText) {
@@ -111,14 +134,49 @@ TEST(SaveInspector, FOpensTheSaveFolderAndReportsAFailure) {
   World w;
   auto st = save_inspector::State::create(w.project(kWithId));
   fs::path asked;
-  const save_inspector::Opener ok = [&](const fs::path& p) -> Status {
+  const save_inspector::Opener ok = [&](const fs::path& p) -> Result<save_inspector::Opening> {
     asked = p;
-    return {};
+    return save_inspector::Opening([] { return std::optional<Status>(Status{}); });
   };
   EXPECT_EQ(save_inspector::handle_input(pressed({KEY_F}), st, ok), "Opened in file manager.");
   EXPECT_EQ(asked, w.save_file("com.example.inspect"));
-  const save_inspector::Opener broken = [](const fs::path&) -> Status { return Error::message("no opener"); };
-  EXPECT_EQ(save_inspector::open_action(st, broken), "Open failed: no opener");
+  const save_inspector::Opener broken = [](const fs::path&) -> Result<save_inspector::Opening> {
+    return Error::message("no opener");
+  };
+  EXPECT_EQ(save_inspector::open_action(st, broken, 0), "Open failed: no opener");
+}
+
+// An opener that runs until `ends`, then gives `outcome`.
+save_inspector::Opener opener_ending(const double& clock, double ends, Status outcome) {
+  return [&clock, ends, outcome](const fs::path&) -> Result<save_inspector::Opening> {
+    return save_inspector::Opening([&clock, ends, outcome]() -> std::optional<Status> {
+      if (clock < ends) return std::nullopt;
+      return outcome;
+    });
+  };
+}
+
+TEST(SaveInspector, OpeningIsReportedOnlyOnceTheOpenerSucceededOrFailed) {
+  World w;
+  auto st = save_inspector::State::create(w.project(kWithId));
+  double clock = 10;
+  // It fails after half a second: no toast until then, and the failure after.
+  EXPECT_EQ(save_inspector::open_action(st, opener_ending(clock, 10.5, Error::message("xdg-open exited with status 3")),
+                                        clock),
+            std::nullopt);
+  clock = 10.4;
+  EXPECT_EQ(save_inspector::follow_open(st, clock), std::nullopt);
+  clock = 10.5;
+  EXPECT_EQ(save_inspector::follow_open(st, clock), "Open failed: xdg-open exited with status 3");
+  EXPECT_EQ(save_inspector::follow_open(st, clock), std::nullopt);  // told once
+
+  // One that is still running after the grace time is showing the folder itself.
+  EXPECT_EQ(save_inspector::open_action(st, opener_ending(clock, 100, Status{}), clock), std::nullopt);
+  clock += save_inspector::kOpenerGraceSeconds - 0.1;
+  EXPECT_EQ(save_inspector::follow_open(st, clock), std::nullopt);
+  clock += 0.1;
+  EXPECT_EQ(save_inspector::follow_open(st, clock), "Opened in file manager.");
+  EXPECT_EQ(save_inspector::follow_open(st, clock), std::nullopt);
 }
 
 TEST(SaveInspector, LinesAreSplitAsWritten) {
