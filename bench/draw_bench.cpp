@@ -305,7 +305,7 @@ int main() {
 
   // The fixed cost of a draw scope: binding its functions and calling an empty _draw.
   if (auto s = lua::load(L, "function _draw() end", "=bench"); !s || !lua::pcall(L, 0, 0)) return 1;
-  const lua::Ref draw = lua::global_function(L, "_draw");
+  lua::Ref draw = lua::global_function(L, "_draw");
   double scope_cost = 1e9;
   for (int round = 0; round < ROUNDS; ++round) {
     const int reps = 5000;
@@ -344,6 +344,7 @@ int main() {
   auto overlay_frame = per_frame(target, [&] { overlay::draw(font, traceback, 640, 360); });
   std::printf("error panel drawn (short traceback): %.1f us per frame\n", overlay_frame * 1e6);
 
+  draw.reset();  // a reference into the state goes before the state
   lua_close(L);
   variants = recolour::Variants{};
   UnloadTexture(sheet);
