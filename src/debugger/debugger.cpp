@@ -366,7 +366,6 @@ json Debugger::variables(const json& args) {
   if (ref.kind == Ref::Globals) lua_pushglobaltable(T);
   else lua_rawgeti(T, LUA_REGISTRYINDEX, ref.value_ref);
   const int table = lua_gettop(T);
-  std::vector<std::pair<std::string, int>> keys;  // name, stack slot of the value
   lua_pushnil(T);
   while (lua_next(T, table) != 0 && static_cast<int>(out.size()) < MAX_VARIABLES) {
     std::string name = lua_type(T, -2) == LUA_TSTRING ? lua_tostring(T, -2) : "[" + show(T, -2) + "]";

@@ -1,7 +1,6 @@
 #include "session/profiler.hpp"
 
 #include <algorithm>
-#include <cstdio>
 
 #include <fmt/format.h>
 
@@ -43,10 +42,7 @@ void Profiler::sample(const char* source, int line) {
 
 void Profiler::close_second(double now) {
   for (const auto& [site, n] : sites_) {
-    lua_Debug ar{};
-    ar.source = site.source;
-    std::snprintf(ar.short_src, sizeof ar.short_src, "%s", "?");
-    samples_[fmt::format("{}:{}", source_name(ar), site.line)] += n;
+    samples_[fmt::format("{}:{}", source_name(site.source ? site.source : "", "?"), site.line)] += n;
   }
   sites_.clear();
   const double span = now - second_start_;
@@ -65,12 +61,11 @@ void Profiler::close_second(double now) {
   sample_total_ = 0;
 }
 
-std::string_view source_name(const lua_Debug& ar) {
-  const std::string_view source = ar.source ? ar.source : "?";
+std::string_view source_name(std::string_view source, std::string_view fallback) {
   if (!source.empty() && (source[0] == '@' || source[0] == '=')) return source.substr(1);
   // The engine names chunks by their project path; code loaded from a string
-  // is named by its text, which Lua shortens.
-  if (source.find('\n') != std::string_view::npos || source.size() > 80) return ar.short_src;
+  // is named by its text, which is no name.
+  if (source.find('\n') != std::string_view::npos || source.size() > 80) return fallback;
   return source;
 }
 

@@ -41,8 +41,9 @@ struct Hotspot {
   double share = 0;   // 0..1
 };
 
-// How a sample names a function's file: the chunk name the engine gave it.
-std::string_view source_name(const lua_Debug& ar);
+// How a sample names a function's file: the chunk name the engine gave it,
+// or `fallback` for code loaded from a string.
+std::string_view source_name(std::string_view source, std::string_view fallback);
 
 class Profiler {
  public:
