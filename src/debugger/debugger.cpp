@@ -53,19 +53,28 @@ std::string show(lua_State* T, int idx) {
 
 }  // namespace
 
-Result<std::unique_ptr<Debugger>> Debugger::start(lua_State* L, std::uint16_t port, Host host) {
+EarlyChunks::EarlyChunks() {
+  lua::set_load_observer([this](lua_State* T, const std::string& name) { lines_.record(T, name); });
+}
+
+EarlyChunks::~EarlyChunks() { lua::set_load_observer({}); }
+
+Result<std::unique_ptr<Debugger>> Debugger::start(lua_State* L, std::uint16_t port, Host host,
+                                                  active_lines::LoadedLines loaded) {
   auto listener = dap_socket::Listener::open(port);
   if (!listener) return listener.error();
-  std::unique_ptr<Debugger> d(new Debugger(L, std::move(*listener), std::move(host)));
+  std::unique_ptr<Debugger> d(new Debugger(L, std::move(*listener), std::move(host), std::move(loaded)));
   lua::set_error_observer([raw = d.get()](lua_State* T) { raw->on_error(T); });
+  lua::set_load_observer([raw = d.get()](lua_State* T, const std::string& name) { raw->on_load(T, name); });
   return d;
 }
 
-Debugger::Debugger(lua_State* L, dap_socket::Listener listener, Host host)
-    : L_(L), listener_(std::move(listener)), host_(std::move(host)) {}
+Debugger::Debugger(lua_State* L, dap_socket::Listener listener, Host host, active_lines::LoadedLines loaded)
+    : L_(L), listener_(std::move(listener)), host_(std::move(host)), loaded_(std::move(loaded)) {}
 
 Debugger::~Debugger() {
   lua::set_error_observer({});
+  lua::set_load_observer({});
   if (hook_ != 0) hooks::remove(L_, hook_);
   if (listener_.attached()) {
     event("terminated");
@@ -145,18 +154,23 @@ void Debugger::handle(const json& request) {
       const std::string path = source.is_object() ? source.value("path", "") : "";
       if (path.empty()) return respond(request, false, json::object(), "setBreakpoints needs source.path");
       const std::string key = fs::absolute(path).lexically_normal().string();
-      auto& lines = breakpoints_[key];
-      lines.clear();
+      const std::set<int>* code = loaded_.find(key);
+      auto& list = breakpoints_[key];
+      list.clear();
       json out = json::array();
       const json wanted = args.value("breakpoints", json::array());
       for (const json& b : wanted.is_array() ? wanted : json::array()) {
         if (!b.is_object() || !b["line"].is_number_integer()) continue;
-        const int line = b["line"];
         const json cond = b.value("condition", json());
-        lines[line] = Breakpoint{cond.is_string() ? cond.get<std::string>() : ""};
-        out.push_back({{"verified", true}, {"line", line}, {"source", {{"path", path}}}});
+        Breakpoint bp;
+        bp.id = next_breakpoint_id_++;
+        bp.requested = b["line"];
+        bp.condition = cond.is_string() ? cond.get<std::string>() : "";
+        place(bp, code);
+        out.push_back(describe_breakpoint(bp, path));
+        list.push_back(std::move(bp));
       }
-      if (lines.empty()) breakpoints_.erase(key);
+      if (list.empty()) breakpoints_.erase(key);
       update_hook();
       respond(request, true, {{"breakpoints", out}});
     } else if (command == "threads") {
@@ -212,11 +226,45 @@ int Debugger::depth(lua_State* T) {
 std::string Debugger::path_of(const char* source) {
   auto it = paths_.find(source);
   if (it != paths_.end()) return it->second;
-  std::string_view s = source;
-  if (!s.empty() && (s[0] == '@' || s[0] == '=')) s.remove_prefix(1);
-  std::string path;
-  if (s.find('\n') == std::string_view::npos && s.size() < 4096) path = fs::absolute(fs::path(s)).lexically_normal().string();
-  return paths_.emplace(source, path).first->second;
+  return paths_.emplace(source, active_lines::path_of_source(source)).first->second;
+}
+
+void Debugger::place(Breakpoint& bp, const std::set<int>* lines) {
+  bp.line = bp.requested;
+  bp.verified = false;
+  bp.pending = lines == nullptr;
+  bp.message.clear();
+  if (lines == nullptr) {
+    bp.message = "the file is not loaded yet";
+    return;
+  }
+  const auto at = lines->lower_bound(bp.requested);
+  if (at == lines->end()) {
+    bp.message = fmt::format("no code on line {} or after it", bp.requested);
+    return;
+  }
+  bp.line = *at;
+  bp.verified = true;
+}
+
+json Debugger::describe_breakpoint(const Breakpoint& bp, const std::string& path) const {
+  json b = {{"id", bp.id}, {"verified", bp.verified}, {"line", bp.line}, {"source", {{"path", path}}}};
+  if (!bp.verified) b["message"] = bp.message;
+  return b;
+}
+
+void Debugger::on_load(lua_State* T, const std::string& chunk_name) {
+  const std::string path = loaded_.record(T, chunk_name);
+  if (path.empty()) return;
+  const auto file = breakpoints_.find(path);
+  if (file == breakpoints_.end()) return;
+  // Pending breakpoints find their lines; a reloaded file may move them.
+  for (Breakpoint& bp : file->second) {
+    const Breakpoint before = bp;
+    place(bp, loaded_.find(path));
+    if (bp.verified == before.verified && bp.line == before.line) continue;
+    if (listener_.attached()) event("breakpoint", {{"reason", "changed"}, {"breakpoint", describe_breakpoint(bp, path)}});
+  }
 }
 
 std::string Debugger::relative(const std::string& path) const {
@@ -242,11 +290,14 @@ void Debugger::on_line(lua_State* T, lua_Debug* ar) {
   if (!lua_getinfo(T, "S", ar)) return;
   const auto file = breakpoints_.find(path_of(ar->source));
   if (file == breakpoints_.end()) return;
-  const auto bp = file->second.find(ar->currentline);
+  // A breakpoint whose file was never seen loading (code from elsewhere) stops where it was asked.
+  const auto bp = std::find_if(file->second.begin(), file->second.end(), [&](const Breakpoint& b) {
+    return b.line == ar->currentline && (b.verified || b.pending);
+  });
   if (bp == file->second.end()) return;
-  if (!bp->second.condition.empty()) {
+  if (!bp->condition.empty()) {
     in_hook_ = true;
-    const Result<bool> hit = run_in_frame(T, 0, bp->second.condition, 1);
+    const Result<bool> hit = run_in_frame(T, 0, bp->condition, 1);
     in_hook_ = false;
     // A condition that fails stops too: the author should see why.
     if (hit && !*hit) return;

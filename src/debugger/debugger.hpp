@@ -21,11 +21,13 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "base/error.hpp"
+#include "debugger/active_lines.hpp"
 #include "debugger/dap_socket.hpp"
 #include "debugger/dap_wire.hpp"
 #include "script/hooks.hpp"
@@ -44,9 +46,25 @@ struct Host {
   std::function<void()> resumed;     // after a stop: the game's time must not jump
 };
 
+// Until the debugger starts: learns the lines of the chunks the game loads
+// first (main.lua and what it requires), which the debugger then takes over.
+class EarlyChunks {
+ public:
+  EarlyChunks();
+  ~EarlyChunks();
+  EarlyChunks(const EarlyChunks&) = delete;
+  EarlyChunks& operator=(const EarlyChunks&) = delete;
+  active_lines::LoadedLines take() { return std::move(lines_); }
+
+ private:
+  active_lines::LoadedLines lines_;
+};
+
 class Debugger {
  public:
-  static Result<std::unique_ptr<Debugger>> start(lua_State* L, std::uint16_t port, Host host);
+  // `loaded`: the lines of chunks loaded before the debugger started.
+  static Result<std::unique_ptr<Debugger>> start(lua_State* L, std::uint16_t port, Host host,
+                                                 active_lines::LoadedLines loaded = {});
   ~Debugger();
   Debugger(const Debugger&) = delete;
   Debugger& operator=(const Debugger&) = delete;
@@ -56,10 +74,16 @@ class Debugger {
   void poll();
 
  private:
-  Debugger(lua_State* L, dap_socket::Listener listener, Host host);
+  Debugger(lua_State* L, dap_socket::Listener listener, Host host, active_lines::LoadedLines loaded);
 
   enum class Step { None, In, Over, Out };
   struct Breakpoint {
+    int id = 0;
+    int requested = 0;  // the line the client asked for
+    int line = 0;       // where it stops: the first line with code from `requested` on
+    bool verified = false;
+    bool pending = false;  // its file has not been loaded yet
+    std::string message;   // why it is not verified
     std::string condition;
   };
   struct Ref {  // what a variablesReference names, while stopped
@@ -75,6 +99,10 @@ class Debugger {
   void event(const std::string& name, nlohmann::json body = nlohmann::json::object());
   void client_gone();
 
+  void on_load(lua_State* T, const std::string& chunk_name);
+  // Places a breakpoint on the file's lines with code (none known: the file is not loaded yet).
+  static void place(Breakpoint& bp, const std::set<int>* lines);
+  nlohmann::json describe_breakpoint(const Breakpoint& bp, const std::string& path) const;
   void on_line(lua_State* T, lua_Debug* ar);
   void on_error(lua_State* T);
   void stop(lua_State* T, const std::string& reason, const std::string& text);
@@ -101,7 +129,9 @@ class Debugger {
   dap_wire::Reader reader_;
   std::int64_t seq_ = 1;
   bool configured_ = false;
-  std::map<std::string, std::map<int, Breakpoint>> breakpoints_;  // absolute path -> line -> breakpoint
+  std::map<std::string, std::vector<Breakpoint>> breakpoints_;  // by absolute path
+  int next_breakpoint_id_ = 1;
+  active_lines::LoadedLines loaded_;
   std::unordered_map<std::string, std::string> paths_;            // chunk source -> absolute path
   hooks::Id hook_ = 0;
   Step step_ = Step::None;

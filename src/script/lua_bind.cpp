@@ -62,6 +62,11 @@ ErrorObserver& error_observer() {
   return observer;
 }
 
+LoadObserver& load_observer() {
+  static LoadObserver observer;
+  return observer;
+}
+
 // Message handler of lua::pcall: adds the traceback to every error.
 int traceback_handler(lua_State* L) {
   if (error_observer() && !(as_engine_error(L, 1) && as_engine_error(L, 1)->traceback)) error_observer()(L);
@@ -260,6 +265,8 @@ std::string bad_argument_text(int pos, std::string_view fname, std::string_view 
 
 void set_error_observer(ErrorObserver observer) { error_observer() = std::move(observer); }
 
+void set_load_observer(LoadObserver observer) { load_observer() = std::move(observer); }
+
 std::string error_text(lua_State* L, int status, int idx) {
   idx = lua_absindex(L, idx);
   if (EngineError* e = as_engine_error(L, idx)) {
@@ -287,7 +294,10 @@ std::string error_text(lua_State* L, int status, int idx) {
 Status load(lua_State* L, std::string_view source, const std::string& chunk_name) {
   // Text only: precompiled chunks can crash the interpreter.
   int status = luaL_loadbufferx(L, source.data(), source.size(), chunk_name.c_str(), "t");
-  if (status == LUA_OK) return {};
+  if (status == LUA_OK) {
+    if (load_observer()) load_observer()(L, chunk_name);
+    return {};
+  }
   std::string text = error_text(L, status, -1);
   lua_pop(L, 1);
   return Error::lua(std::move(text));

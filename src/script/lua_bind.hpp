@@ -98,6 +98,13 @@ std::string error_text(lua_State* L, int status, int idx);
 using ErrorObserver = std::function<void(lua_State* L)>;
 void set_error_observer(ErrorObserver observer);
 
+// Called by lua::load after each chunk it compiled, with the new function on
+// top of L's stack (it must be left there) and the chunk's name; the debugger
+// learns there which lines of a file hold code. One for the process; empty by
+// default.
+using LoadObserver = std::function<void(lua_State* L, const std::string& chunk_name)>;
+void set_load_observer(LoadObserver observer);
+
 // ---------------------------------------------------------------------------
 // Conversions Lua -> C++.  lua::get<T>(L, idx) gives the value or the
 // conversion error ("error converting Lua string to i32", ...).

@@ -23,6 +23,11 @@ Status run(vfs::VfsHandle vfs, bool dev, std::optional<int> debug_port) {
 #endif
   std::filesystem::path root;
   if (const auto* files = dynamic_cast<const vfs::FsBacked*>(vfs.get())) root = files->root();
+#if POMKI_NATIVE_TOOLS
+  // The game loads main.lua and its first modules before the debugger starts.
+  std::optional<debugger::EarlyChunks> early;
+  if (debug_port) early.emplace();
+#endif
   auto started = start(std::move(vfs), dev);
   if (!started) return started.error();
   Session& s = **started;
@@ -35,7 +40,10 @@ Status run(vfs::VfsHandle vfs, bool dev, std::optional<int> debug_port) {
     host.keep_alive = [] { PollInputEvents(); };
     host.closing = [&s] { return s.quit || WindowShouldClose(); };
     host.resumed = [&s] { s.hold_time = true; };
-    auto started_dbg = debugger::Debugger::start(s.L(), static_cast<std::uint16_t>(*debug_port), std::move(host));
+    active_lines::LoadedLines loaded = early->take();
+    early.reset();  // before the debugger puts its own observer in place
+    auto started_dbg =
+        debugger::Debugger::start(s.L(), static_cast<std::uint16_t>(*debug_port), std::move(host), std::move(loaded));
     if (!started_dbg) return started_dbg.error();
     dbg = std::move(*started_dbg);
     msg::info("debugger listening on 127.0.0.1:{}", dbg->port());

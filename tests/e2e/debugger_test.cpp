@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <string>
 #include <thread>
@@ -105,6 +106,7 @@ class DebuggerGame : public ::testing::Test {
   DebuggerGame() {
     dir.write("game/main.lua", read_fixture("debugger/game/main.lua"));
     dir.write("game/lib/mod.lua", read_fixture("debugger/game/lib/mod.lua"));
+    dir.write("game/lib/later.lua", read_fixture("debugger/game/lib/later.lua"));
     ProcessOptions o = game_options(dir);
     o.env["XDG_DATA_HOME"] = (dir.path() / "data").string();
     fs::create_directories(dir.path() / "logs");
@@ -119,6 +121,7 @@ class DebuggerGame : public ::testing::Test {
   }
   fs::path main_lua() const { return dir.path() / "game" / "main.lua"; }
   fs::path mod_lua() const { return dir.path() / "game" / "lib" / "mod.lua"; }
+  fs::path later_lua() const { return dir.path() / "game" / "lib" / "later.lua"; }
   void go() { dir.write("go", ""); }
   // Initialize and configure, with breakpoints per file.
   void attach(Client& c, const std::vector<std::pair<fs::path, json>>& breakpoints) {
@@ -226,6 +229,74 @@ TEST_F(DebuggerGame, BreakpointsStackVariablesEvaluateStepsAndAnError) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_FALSE(game->wait(std::chrono::milliseconds(0)).has_value()) << game->err();
   EXPECT_NE(game->err().find("boom at 105"), std::string::npos) << game->err();
+}
+
+TEST_F(DebuggerGame, BreakpointsMoveToTheNextLineWithCodeAndWaitForTheirFile) {
+  ASSERT_NE(port, 0) << game->out() << game->err();
+  Client c(port);
+  ASSERT_TRUE(c.connected());
+  ASSERT_TRUE(c.call("initialize", {{"adapterID", "test"}, {"linesStartAt1", true}})["success"]);
+  ASSERT_TRUE(c.call("attach")["success"]);
+
+  // main.lua and lib/mod.lua are loaded at start; lib/later.lua only on the second frame.
+  struct Case {
+    fs::path file;
+    int asked;
+    bool verified;
+    int line;            // where the answer puts it
+    std::string reason;  // the start of an unverified one's message
+  };
+  const Case cases[] = {
+      {main_lua(), 1, true, 4, ""},   // a comment above the first statement
+      {main_lua(), 8, true, 9, ""},   // a blank line before a function
+      {main_lua(), 17, true, 17, ""},  // code stays where it is
+      {main_lua(), 22, true, 23, ""},  // between two functions
+      {main_lua(), 40, false, 40, "no code on line 40"},  // past the end of the file
+      {mod_lua(), 2, true, 3, ""},
+      {later_lua(), 5, false, 5, "the file is not loaded yet"},
+  };
+  std::map<fs::path, json> per_file;
+  for (const Case& k : cases) {
+    json b = {{"line", k.asked}};
+    if (k.asked == 17) b["condition"] = "false";  // never stops
+    per_file[k.file].push_back(b);
+  }
+  std::map<std::pair<fs::path, int>, json> answers;
+  for (const auto& [file, lines] : per_file) {
+    const json r = c.call("setBreakpoints", {{"source", {{"path", file.string()}}}, {"breakpoints", lines}});
+    ASSERT_TRUE(r["success"]) << r;
+    ASSERT_EQ(r["body"]["breakpoints"].size(), lines.size()) << r;
+    for (std::size_t i = 0; i < lines.size(); ++i) answers[{file, lines[i]["line"]}] = r["body"]["breakpoints"][i];
+  }
+  for (const Case& k : cases) {
+    const json& a = answers[{k.file, k.asked}];
+    EXPECT_EQ(a["verified"], k.verified) << k.file << ":" << k.asked << " " << a;
+    EXPECT_EQ(a["line"], k.line) << k.file << ":" << k.asked << " " << a;
+    EXPECT_TRUE(a["id"].is_number_integer()) << a;
+    if (!k.verified) EXPECT_EQ(a.value("message", "").rfind(k.reason, 0), 0u) << a;
+  }
+  const json pending = answers[{later_lua(), 5}];
+  ASSERT_TRUE(c.call("configurationDone")["success"]);
+  go();
+
+  // When the module loads, its breakpoint is placed on the next line with code, and stops there.
+  const json changed = c.event("breakpoint");
+  ASSERT_FALSE(changed.is_null()) << game->err();
+  EXPECT_EQ(changed["body"]["reason"], "changed");
+  EXPECT_EQ(changed["body"]["breakpoint"]["id"], pending["id"]);
+  EXPECT_EQ(changed["body"]["breakpoint"]["verified"], true);
+  EXPECT_EQ(changed["body"]["breakpoint"]["line"], 6);
+  const json stopped = c.event("stopped");
+  ASSERT_FALSE(stopped.is_null()) << game->err();
+  EXPECT_EQ(stopped["body"]["reason"], "breakpoint");
+  const json stack = c.call("stackTrace", {{"threadId", 1}})["body"]["stackFrames"];
+  ASSERT_FALSE(stack.empty());
+  EXPECT_EQ(stack[0]["source"]["name"], "lib/later.lua");
+  EXPECT_EQ(stack[0]["line"], 6);
+  EXPECT_EQ(c.call("evaluate", {{"expression", "n"}, {"frameId", stack[0]["id"]}})["body"]["result"], "2");
+  ASSERT_TRUE(c.call("disconnect")["success"]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(game->wait(std::chrono::milliseconds(0)).has_value()) << game->err();
 }
 
 TEST_F(DebuggerGame, ClientsThatMisbehaveNeverBringTheGameDown) {
