@@ -25,6 +25,13 @@ a shared machine; the medians and their ratios are printed at the end.
 --baseline adds another pomki build (an earlier version, say) to the
 alternation, so a change can be measured against it in the same run.
 
+--profiler measures the frame profiler instead of LÖVE: `pomki run` (no
+profiler at all), `pomki dev` with the profiler hidden, and `pomki dev` with
+it shown from the first frame (POMKI_PROFILER_SHOWN, as if F3 were pressed),
+alternating, with the shown/hidden and hidden/run ratios. The 60 fps pacing
+hides any cost below 16.7 ms a frame: give it a build configured with
+-DPOMKI_FRAME_CAP=0, whose loop is not paced.
+
 Needs a display: DISPLAY is used when set, otherwise an Xvfb is started for
 the run. LÖVE is Debian's `love` package; without it only pomki's figures
 are printed.
@@ -270,6 +277,8 @@ def main():
     parser.add_argument("--rounds", type=int, default=5, help="alternating rounds (default: %(default)s)")
     parser.add_argument("--frames", type=int, default=120, help="measured frames per run (default: %(default)s)")
     parser.add_argument("--sizes", default="10000,30000", help="sprite counts (default: %(default)s)")
+    parser.add_argument("--profiler", action="store_true",
+                        help="measure pomki dev with the frame profiler hidden and shown against pomki run")
     args = parser.parse_args()
     sizes = [int(s) for s in args.sizes.split(",")]
 
@@ -277,8 +286,8 @@ def main():
         sys.exit(f"bunnymark: no pomki executable at {args.pomki} (build it, or pass --pomki)")
     if args.baseline and not os.access(args.baseline, os.X_OK):
         sys.exit(f"bunnymark: no pomki executable at {args.baseline} (the --baseline)")
-    love = shutil.which("love")
-    if not love:
+    love = None if args.profiler else shutil.which("love")
+    if not love and not args.profiler:
         print("LÖVE is not installed (Debian package `love`): measuring pomki alone, no ratios.")
 
     xvfb = None
@@ -294,6 +303,10 @@ def main():
     engines = [("pomki", "pomki", lambda d: [args.pomki, "run", os.path.join(d, "main.lua")], {})]
     if args.baseline:
         engines.append(("baseline", "pomki", lambda d: [args.baseline, "run", os.path.join(d, "main.lua")], {}))
+    if args.profiler:
+        dev = lambda d: [args.pomki, "dev", os.path.join(d, "main.lua")]
+        engines.append(("dev hidden", "pomki", dev, {}))
+        engines.append(("dev shown", "pomki", dev, {"POMKI_PROFILER_SHOWN": "1"}))
     if love:
         engines.append(("LÖVE paced", "love", lambda d: [love, d], {"PACED": "1"}))
         engines.append(("LÖVE", "love", lambda d: [love, d], {"PACED": "0"}))
@@ -325,6 +338,11 @@ def main():
             per_round = [a / b for a, b in zip(times[("pomki", n)], times[(name, n)])]
             print(f"N={n:<6} {name:<10} {other * 1e3:8.2f} ms   pomki/{name} {statistics.median(per_round):5.2f}"
                   f" (rounds {min(per_round):.2f}..{max(per_round):.2f}, ratio of medians {p / other:.2f})")
+        if args.profiler:
+            for a, b in (("dev shown", "dev hidden"), ("dev hidden", "pomki")):
+                per_round = [x / y for x, y in zip(times[(a, n)], times[(b, n)])]
+                print(f"N={n:<6} {a} / {b if b != 'pomki' else 'run'} {statistics.median(per_round):5.3f}"
+                      f" (rounds {min(per_round):.3f}..{max(per_round):.3f})")
 
 
 if __name__ == "__main__":

@@ -3,9 +3,11 @@
 #include <raylib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "base/msg.hpp"
+#include "session/hotkeys.hpp"
 #include "session/state.hpp"
 #if POMKI_NATIVE_TOOLS
 #include "debugger/debugger.hpp"
@@ -50,6 +52,9 @@ Status run(vfs::VfsHandle vfs, bool dev, std::optional<int> debug_port) {
     std::fflush(stdout);  // an editor waits for this line to attach
   }
 #endif
+  // For benchmarks of the profiler's cost: shown from the first frame, as if
+  // F3 had been pressed (not offered to players, so not in the help).
+  if (s.dev && std::getenv("POMKI_PROFILER_SHOWN") != nullptr) toggle_profiler(s);
   while (!WindowShouldClose() && !s.quit) {
 #if POMKI_NATIVE_TOOLS
     if (dbg) dbg->poll();

@@ -7,6 +7,10 @@
 #include "platform/heap.hpp"
 #include "platform/library_log.hpp"
 
+#ifndef POMKI_FRAME_CAP
+#define POMKI_FRAME_CAP 60
+#endif
+
 namespace window {
 
 Result<Window> Window::open(int width, int height, int min_width, int min_height, const std::string& title) {
@@ -28,7 +32,7 @@ Result<Window> Window::open(int width, int height, int min_width, int min_height
   }
   Window w;
   w.open_ = true;
-  SetTargetFPS(60);
+  SetTargetFPS(POMKI_FRAME_CAP);
   SetWindowMinSize(min_width, min_height);
   SetExitKey(KEY_NULL);
   w.pipeline_ = batch::Pipeline::install();
