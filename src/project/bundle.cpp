@@ -207,30 +207,20 @@ Status collect_dir(Bundle& bundle, const fs::path& project, const char* dir_name
   return {};
 }
 
-// Every regular file below project/dir_name, at any depth, under its relative
-// name with "/". Dot names are left out, as the Lua walk leaves them out; the
-// names stay those a game can ask for, so the format needs no new field and a
-// reader that predates the folder still loads the bundle.
+// Every file below project/dir_name, at any depth, under its relative name
+// with "/", as the project view lists it. The names stay those a game can ask
+// for, so the format needs no new field and a reader that predates the folder
+// still loads the bundle.
 Status collect_tree(Bundle& bundle, const fs::path& project, const char* dir_name, const Inside& inside) {
-  const fs::path dir = project / dir_name;
+  std::vector<std::pair<std::string, fs::path>> files;
   std::error_code ec;
-  if (!fs::is_directory(dir, ec)) return {};
-  fs::recursive_directory_iterator it(dir, ec);
-  if (ec) return Error::message("listing " + utf8::lossy(dir.string()) + ": " + ec.message());
-  for (; it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (ec) return Error::message("listing " + utf8::lossy(dir.string()) + ": " + ec.message());
-    const std::string leaf = it->path().filename().string();
-    if (leaf.starts_with('.') || !utf8::valid(leaf)) {
-      if (it->is_directory(ec)) it.disable_recursion_pending();
-      continue;
-    }
-    if (!it->is_regular_file(ec)) continue;
-    const std::string rel = std::string(dir_name) + "/" + it->path().lexically_relative(dir).generic_string();
-    if (!utf8::valid(rel) || !vfs::safe_rel_path(rel)) continue;
-    if (!inside.keep(it->path(), rel)) continue;
-    auto bytes = read_whole_file(it->path());
+  vfs::for_each_file_below(project, dir_name, files, ec);
+  if (ec) return Error::message("listing " + utf8::lossy((project / dir_name).string()) + ": " + ec.message());
+  for (auto& [rel, full] : files) {
+    if (!inside.keep(full, rel)) continue;
+    auto bytes = read_whole_file(full);
     if (!bytes) return bytes.error();
-    bundle.insert(rel, std::move(*bytes));
+    bundle.insert(std::move(rel), std::move(*bytes));
   }
   return {};
 }

@@ -13,10 +13,17 @@ bool is_data_path(std::string_view path) {
   return vfs::safe_rel_path(path);
 }
 
+bool is_hidden(std::string_view path) { return path.starts_with('.') || path.find("/.") != std::string_view::npos; }
+
 Result<std::string> read(const vfs::VirtualFs& fs, std::string_view path) {
   const std::string shown = utf8::lossy(path);
   if (!is_data_path(path))
     return Error::message(fmt::format("\"{}\" is not a file under data/ (write it as \"data/NAME\")", shown));
+  // Bundles leave such names out; refusing them in a folder too keeps a game
+  // from working in development and failing once exported.
+  if (is_hidden(path))
+    return Error::message(fmt::format("\"{}\" is not shipped with the game (names starting with \".\" are left out)",
+                                      shown));
   auto bytes = fs.read_file(path);
   if (!bytes) return Error::message(fmt::format("no file \"{}\" in the project", shown));
   return std::move(*bytes);

@@ -16,8 +16,12 @@ inline constexpr std::string_view kDir = "data";
 // relative, with "/", no "." or ".." part, no empty part.
 bool is_data_path(std::string_view path);
 
+// Whether a part of `path` starts with "." ("data/.cache/x"): such files are
+// left out of bundles.
+bool is_hidden(std::string_view path);
+
 // The bytes of the data file `path`; the error says what is wrong with the path
-// or that the file is missing, naming it.
+// (leaving data/, or a hidden name) or that the file is missing, naming it.
 Result<std::string> read(const vfs::VirtualFs& fs, std::string_view path);
 
 }  // namespace data_files

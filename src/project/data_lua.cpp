@@ -1,9 +1,12 @@
+// The data functions' binding lists: pomki.read_file and pomki.data_files over
+// the project's files, and util's JSON pair over the engine's JSON library.
 #include "project/data_lua.hpp"
 
 #include <fmt/format.h>
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "project/data_files.hpp"
 #include "project/save_json.hpp"
@@ -39,12 +42,27 @@ int json_encode(lua_State* L) {
   return 1;
 }
 
+// A sequence of the data files' paths, so a game can find its levels without naming each.
+int push_data_paths(lua_State* L, const vfs::VirtualFs& fs) {
+  const std::vector<std::string> paths = fs.data_paths();
+  lua_createtable(L, static_cast<int>(paths.size()), 0);
+  for (size_t i = 0; i < paths.size(); ++i) {
+    lua_pushlstring(L, paths[i].data(), paths[i].size());
+    lua_rawseti(L, -2, static_cast<lua_Integer>(i + 1));
+  }
+  return 1;
+}
+
 constexpr auto POMKI = api::table(
-    "pomki", api::fn("read_file", "path", api::Where::session, [](const vfs::VfsHandle& fs, std::string path) {
-      auto bytes = read(*fs, path);
-      if (!bytes) return Result<std::string>(Error::message("pomki.read_file: " + bytes.error().display()));
-      return bytes;
-    }));
+    "pomki",
+    api::fn("read_file", "path", api::Where::session,
+            [](const vfs::VfsHandle& fs, std::string path) {
+              auto bytes = read(*fs, path);
+              if (!bytes) return Result<std::string>(Error::message("pomki.read_file: " + bytes.error().display()));
+              return bytes;
+            }),
+    api::fn("data_files", "", api::Where::session,
+            [](const vfs::VfsHandle& fs, lua_State* L) { return push_data_paths(L, *fs); }));
 
 constexpr auto UTIL = api::table(
     "util",

@@ -3,6 +3,7 @@
 // what is missing.
 #include "project/vfs.hpp"
 
+#include <algorithm>
 #include <system_error>
 
 #include "project/bundle.hpp"
@@ -109,6 +110,27 @@ void for_each_lua_file(const fs::path& root, std::vector<std::pair<std::string, 
   walk_lua_files(root, [&](std::string rel, const fs::path& full) { out.emplace_back(std::move(rel), full); });
 }
 
+void for_each_file_below(const fs::path& root, std::string_view dir, std::vector<std::pair<std::string, fs::path>>& out,
+                         std::error_code& ec) {
+  ec.clear();
+  const fs::path top = root / dir;
+  std::error_code probe;
+  if (!fs::is_directory(top, probe)) return;
+  fs::recursive_directory_iterator it(top, ec);
+  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    const std::string leaf = it->path().filename().string();
+    std::error_code type_ec;
+    if (leaf.starts_with('.') || !utf8::valid(leaf)) {
+      if (it->is_directory(type_ec)) it.disable_recursion_pending();
+      continue;
+    }
+    if (!it->is_regular_file(type_ec)) continue;
+    std::string rel = std::string(dir) + "/" + it->path().lexically_relative(top).generic_string();
+    if (!utf8::valid(rel) || !vfs::safe_rel_path(rel)) continue;
+    out.emplace_back(std::move(rel), it->path());
+  }
+}
+
 using vfs::Bytes;
 using vfs::MTime;
 
@@ -210,6 +232,21 @@ MTime VirtualFs::file_mtime(std::string_view rel) const {
   return mtime(rel);
 }
 
+std::vector<std::string> VirtualFs::data_paths() const {
+  std::vector<std::string> paths = list_tree("data");
+  // A bundle's names come from a file anyone may write: keep only paths a game can ask for.
+  std::erase_if(paths, [](const std::string& p) { return !vfs::safe_rel_path(p); });
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+std::map<std::string, fs::file_time_type> VirtualFs::data_manifest() const {
+  std::map<std::string, fs::file_time_type> manifest;
+  for (std::string& rel : list_tree("data"))
+    if (auto t = mtime(rel)) manifest.emplace(std::move(rel), *t);
+  return manifest;
+}
+
 // ---- FsBacked ----
 
 std::shared_ptr<FsBacked> FsBacked::from_script_path(const fs::path& script) {
@@ -274,6 +311,16 @@ std::vector<VirtualFs::Listed> FsBacked::list(std::string_view dir) const {
   return out;
 }
 
+std::vector<std::string> FsBacked::list_tree(std::string_view dir) const {
+  std::vector<std::pair<std::string, fs::path>> found;
+  std::error_code ec;  // an unreadable folder holds nothing the game can use
+  vfs::for_each_file_below(root_, dir, found, ec);
+  std::vector<std::string> out;
+  out.reserve(found.size());
+  for (auto& [rel, full] : found) out.push_back(std::move(rel));
+  return out;
+}
+
 std::optional<Bytes> FsBacked::read(std::string_view rel) const { return vfs::read_whole(root_ / rel); }
 
 MTime FsBacked::mtime(std::string_view rel) const { return vfs::mtime_of(root_ / rel); }
@@ -291,6 +338,12 @@ std::vector<VirtualFs::Listed> BundleBacked::list(std::string_view dir) const {
   const auto& entries = bundle_->entries();
   for (auto it = entries.lower_bound(prefix); it != entries.end() && it->first.starts_with(prefix); ++it)
     out.push_back({vfs::split_name(it->first.substr(prefix.size())), it->first});
+  return out;
+}
+
+std::vector<std::string> BundleBacked::list_tree(std::string_view dir) const {
+  std::vector<std::string> out;
+  for (auto& item : list(dir)) out.push_back(std::move(item.rel));
   return out;
 }
 

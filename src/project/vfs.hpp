@@ -42,6 +42,14 @@ bool is_meta_chunk(std::string_view bytes);
 void for_each_lua_file(const std::filesystem::path& root,
                        std::vector<std::pair<std::string, std::filesystem::path>>& out);
 
+// Appends ("dir/..." with "/", full path) for every regular file below
+// root/dir at any depth, in no set order: names starting with "." (and what
+// lies below them), names that are not valid UTF-8 and paths the rules refuse
+// are left out. ec is set when root/dir exists but cannot be listed; a missing
+// folder lists nothing and is no error.
+void for_each_file_below(const std::filesystem::path& root, std::string_view dir,
+                         std::vector<std::pair<std::string, std::filesystem::path>>& out, std::error_code& ec);
+
 // The newest modification time of the .lua files for_each_lua_file finds below
 // root, meta/pomki.lua left out; none when there is none. Live reload asks it
 // every frame, so it allocates nothing per file and makes at most one stat
@@ -79,6 +87,10 @@ class VirtualFs {
   vfs::MTime module_mtime(std::string_view name) const;
   std::optional<vfs::Bytes> read_file(std::string_view rel) const;
   vfs::MTime file_mtime(std::string_view rel) const;
+  // The game's data files: "data/..." paths at any depth, in ascending byte
+  // order, and their times (none from a bundle).
+  std::vector<std::string> data_paths() const;
+  std::map<std::string, std::filesystem::file_time_type> data_manifest() const;
 
  protected:
   // A listed name: its path below the listed directory split as the layout
@@ -92,6 +104,8 @@ class VirtualFs {
   // rules or one of the layout's fixed names; every failure answers none/empty.
   // The names the backing holds below `dir` ("sfx", "music"), in its own order.
   virtual std::vector<Listed> list(std::string_view dir) const = 0;
+  // The relative paths of every file below `dir` at any depth, in any order.
+  virtual std::vector<std::string> list_tree(std::string_view dir) const = 0;
   virtual std::optional<vfs::Bytes> read(std::string_view rel) const = 0;
   virtual vfs::MTime mtime(std::string_view rel) const = 0;
   // How error messages name a module's chunk.
@@ -124,6 +138,7 @@ class FsBacked final : public VirtualFs {
       : root_(std::move(root)), script_file_(std::move(script_file)) {}
 
   std::vector<Listed> list(std::string_view dir) const override;
+  std::vector<std::string> list_tree(std::string_view dir) const override;
   std::optional<vfs::Bytes> read(std::string_view rel) const override;
   vfs::MTime mtime(std::string_view rel) const override;
   std::string chunk_name(std::string_view rel) const override;
@@ -147,6 +162,7 @@ class BundleBacked final : public VirtualFs {
 
  private:
   std::vector<Listed> list(std::string_view dir) const override;
+  std::vector<std::string> list_tree(std::string_view dir) const override;
   std::optional<vfs::Bytes> read(std::string_view rel) const override;
   vfs::MTime mtime(std::string_view) const override { return std::nullopt; }
   std::string chunk_name(std::string_view rel) const override { return std::string(rel); }

@@ -8,7 +8,12 @@
 
 #include <lua.hpp>
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "base/msg.hpp"
 #include "gfx/sprites.hpp"
@@ -44,6 +49,34 @@ void reload_scripts(Session& s) {
   s.last_error.reset();
 }
 
+// "data/a.json, data/b.json": the paths added, removed or changed, the first
+// few of them named.
+std::string changed_paths(const std::map<std::string, std::filesystem::file_time_type>& before,
+                          const std::map<std::string, std::filesystem::file_time_type>& after) {
+  constexpr size_t kNamed = 3;
+  std::vector<std::string> changed;
+  for (const auto& [path, t] : before)
+    if (auto it = after.find(path); it == after.end() || it->second != t) changed.push_back(path);
+  for (const auto& [path, t] : after)
+    if (!before.count(path)) changed.push_back(path);
+  std::sort(changed.begin(), changed.end());
+  std::string text;
+  for (size_t i = 0; i < changed.size() && i < kNamed; ++i) text += (i ? ", " : "") + changed[i];
+  if (changed.size() > kNamed) text += fmt::format(" and {} more", changed.size() - kNamed);
+  return text;
+}
+
+// Data files are read from _init on (the data functions exist from there),
+// so a changed one is only seen when _init runs again: the game resets, as
+// with F5, and keeps its scripts, globals and assets.
+void reload_data(Session& s) {
+  auto now = s.vfs->data_manifest();
+  if (now == s.data_times) return;
+  msg::info("reloaded {}", changed_paths(s.data_times, now));
+  s.data_times = std::move(now);
+  reset(s);
+}
+
 // A missing or broken sheet leaves the game without one until the file changes again.
 void reload_sprites(Session& s) {
   const vfs::MTime now = s.vfs->sprites_mtime();
@@ -68,6 +101,7 @@ void reload_audio(Session& s) {
 void check_files(Session& s) {
   if (!s.live) return;
   reload_scripts(s);
+  reload_data(s);
   reload_sprites(s);
   reload_audio(s);
   if (s.shader->reload_if_changed(*s.vfs)) msg::info("reloaded shader");
@@ -83,7 +117,9 @@ void reset(Session& s) {
 }
 
 void remember_lua_time(Session& s) {
-  if (s.live) s.lua_mtime = s.vfs->freshest_lua_mtime();
+  if (!s.live) return;
+  s.lua_mtime = s.vfs->freshest_lua_mtime();
+  s.data_times = s.vfs->data_manifest();
 }
 
 }  // namespace reload

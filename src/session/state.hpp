@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -96,6 +97,7 @@ struct Session {
   lua::Ref update_fn;  // the script's _update and _draw, looked up after each load
   lua::Ref draw_fn;
   vfs::MTime lua_mtime;  // the newest Lua time when the scripts last ran (live only)
+  std::map<std::string, std::filesystem::file_time_type> data_times;  // data/ when _init last read it (live only)
 
   Session() = default;
   Session(const Session&) = delete;

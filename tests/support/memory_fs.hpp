@@ -71,6 +71,16 @@ class MemoryFs final : public vfs::VirtualFs {
     return out;
   }
 
+  // Every file below dir, as a walk of the folder finds them; dot names left out.
+  std::vector<std::string> list_tree(std::string_view dir) const override {
+    std::vector<std::string> out;
+    const std::string prefix = std::string(dir) + "/";
+    for (const auto& [path, bytes] : files)
+      if (path.starts_with(prefix) && path.find("/.") == std::string::npos && vfs::safe_rel_path(path))
+        out.push_back(path);
+    return out;
+  }
+
   std::optional<vfs::Bytes> read(std::string_view path) const override {
     auto it = files.find(std::string(path));
     if (it == files.end()) return std::nullopt;

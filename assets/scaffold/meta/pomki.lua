@@ -585,10 +585,15 @@ function pomki.save(t) end
 function pomki.load() end
 
 ---The bytes of a file under the project's data/ folder, as a string ("data/levels.json").
----Raises for a missing file or a path outside data/.
+---Raises for a missing file, a path outside data/ or a name starting with ".".
 ---@param path string
 ---@return string
 function pomki.read_file(path) end
+
+---The paths of every file under the project's data/ folder, in folders too, sorted
+---({ "data/levels.json", "data/world/1.txt" }); names starting with "." are left out.
+---@return string[]
+function pomki.data_files() end
 
 --------------------------------------------------------------------------------
 -- effect: screen effects

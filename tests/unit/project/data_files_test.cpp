@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "project/bundle.hpp"
 #include "project/data_lua.hpp"
 #include "support/lua_fixture.hpp"
 #include "support/temp_dir.hpp"
@@ -20,6 +23,8 @@ TEST(DataFiles, ReadsFilesUnderDataFromAFolderAndRefusesEverythingElse) {
   dir.write("data/levels.json", "[1, 2]");
   dir.write("data/world/one.txt", std::string("a\0b", 3));
   dir.write("secret.txt", "no");
+  dir.write("data/.cache/x", "left out of bundles");
+  dir.write("data/.env", "left out of bundles");
   fs::create_directories(dir.path() / "data/empty");
   const auto project = vfs::FsBacked::from_script_path(dir.path() / "main.lua");
 
@@ -42,6 +47,8 @@ TEST(DataFiles, ReadsFilesUnderDataFromAFolderAndRefusesEverythingElse) {
       {"data/", "\"data/\" is not a file under data/ (write it as \"data/NAME\")"},
       {"database.json", "\"database.json\" is not a file under data/ (write it as \"data/NAME\")"},
       {"", "\"\" is not a file under data/ (write it as \"data/NAME\")"},
+      {"data/.cache/x", "\"data/.cache/x\" is not shipped with the game (names starting with \".\" are left out)"},
+      {"data/.env", "\"data/.env\" is not shipped with the game (names starting with \".\" are left out)"},
   };
   for (const Case& c : refused) {
     auto r = data_files::read(*project, c.path);
@@ -71,6 +78,41 @@ TEST_F(DataApi, ReadFileGivesTheBytesOrRaisesNamingThePath) {
   EXPECT_EQ(error_of("pomki.read_file('../x')"),
             "pomki.read_file: \"../x\" is not a file under data/ (write it as \"data/NAME\")");
   EXPECT_NE(error_of("pomki.read_file(nil)").find("bad argument #1"), std::string::npos);
+}
+
+TEST(DataFiles, ListsTheSameFilesFromAFolderAndFromItsBundle) {
+  TempDir dir;
+  dir.write("main.lua", "");
+  for (const char* rel : {"data/levels.json", "data/world/b.txt", "data/world/a.txt", "data/Z.bin", "data/.cache/x",
+                          "data/world/.keep", "data.txt", "sfx/jump.wav"})
+    dir.write(rel, rel);
+  fs::create_directories(dir.path() / "data/empty");
+  const std::vector<std::string> want = {"data/Z.bin", "data/levels.json", "data/world/a.txt", "data/world/b.txt"};
+
+  const auto folder = vfs::FsBacked::from_script_path(dir.path() / "main.lua");
+  EXPECT_EQ(folder->data_paths(), want);
+  const auto times = folder->data_manifest();
+  ASSERT_EQ(times.size(), want.size());
+  EXPECT_EQ(times.begin()->first, "data/Z.bin");
+
+  auto bundle = bundle::Bundle::from_project(dir.path() / "main.lua");
+  ASSERT_TRUE(bundle);
+  bundle->insert("data/../escape", "a name only a hand-made bundle has");
+  const vfs::BundleBacked packed(std::make_shared<bundle::Bundle>(std::move(*bundle)));
+  EXPECT_EQ(packed.data_paths(), want);
+  EXPECT_TRUE(packed.data_manifest().empty()) << "a bundle has no times";
+
+  fs::remove_all(dir.path() / "data");
+  EXPECT_TRUE(folder->data_paths().empty()) << "no data/ folder lists nothing";
+}
+
+TEST_F(DataApi, DataFilesListsThePathsInOrder) {
+  EXPECT_EQ(eval("#pomki.data_files()"), "0");
+  fs->save("data/b.json", "");
+  fs->save("data/a/1.txt", "");
+  fs->save("main.lua", "");
+  EXPECT_EQ(eval("table.concat(pomki.data_files(), ' ')"), "data/a/1.txt data/b.json");
+  EXPECT_EQ(eval("pomki.read_file(pomki.data_files()[2])"), "");
 }
 
 TEST_F(DataApi, JsonRoundTripsTablesStringsNumbersAndBooleans) {

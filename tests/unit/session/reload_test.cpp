@@ -12,6 +12,7 @@
 #include "game/tables.hpp"
 #include "script/api.hpp"
 #include "project/assets.hpp"
+#include "project/data_lua.hpp"
 #include "session/state.hpp"
 #include "support/temp_dir.hpp"
 
@@ -146,9 +147,46 @@ TEST_F(Reload, FollowsTheNewestTimeByEqualityAndIgnoresStubsAndHiddenFolders) {
   EXPECT_EQ(global("runs"), "5");
 }
 
+// The data functions exist from _init on, so a game reads data/ there: a
+// change resets the game and leaves the scripts alone.
+TEST_F(Reload, ADataFileChangeResetsTheGameAndNamesWhatChanged) {
+  put("data/levels/1.txt", "one");
+  put("data/.cache/x", "hidden");
+  ASSERT_TRUE(data_files::register_data_api(s.L(), s.vfs));
+  ASSERT_TRUE(lua::load(s.L(), "function _init() inits = (inits or 0) + 1 level = pomki.read_file('data/levels/1.txt') end", "t"));
+  ASSERT_TRUE(lua::pcall(s.L(), 0, 0));
+  reload::remember_lua_time(s);
+  EXPECT_EQ(check().out, "");
+
+  put("data/levels/1.txt", "two");
+  Printed p = check();
+  EXPECT_EQ(p.out, "[pomki] reloaded data/levels/1.txt\n[pomki] reset\n");
+  EXPECT_EQ(global("level"), "two");
+  EXPECT_EQ(global("inits"), "1");
+  EXPECT_EQ(global("runs"), "1") << "the scripts did not change";
+  EXPECT_EQ(check().out, "") << "one reset per change";
+
+  put("data/.cache/x", "edited");
+  EXPECT_EQ(check().out, "") << "hidden names are not part of the game";
+
+  put("data/b.txt", "added");
+  fs::remove(dir.path() / "data/levels/1.txt");
+  p = check();
+  EXPECT_EQ(p.out, "[pomki] reloaded data/b.txt, data/levels/1.txt\n");
+  EXPECT_THAT(p.err, HasSubstr("[pomki] _init: pomki.read_file: no file \"data/levels/1.txt\" in the project"));
+  ASSERT_TRUE(s.last_error);
+
+  for (const char* rel : {"data/c1", "data/c2", "data/c3", "data/c4", "data/levels/1.txt"}) put(rel, "x");
+  p = check();
+  EXPECT_EQ(p.out, "[pomki] reloaded data/c1, data/c2, data/c3 and 2 more\n[pomki] reset\n");
+  EXPECT_EQ(s.last_error, std::nullopt) << "a good reset clears the overlay";
+  EXPECT_EQ(global("inits"), "3");
+}
+
 TEST_F(Reload, NothingFollowsTheFilesWhenNotLive) {
   s.live = false;
   put("main.lua", "runs = 100");
+  put("data/new.txt", "x");
   EXPECT_EQ(check().out, "");
   EXPECT_EQ(global("runs"), "1");
 }
