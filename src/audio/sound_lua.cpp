@@ -87,17 +87,19 @@ std::optional<Handle> read_handle(lua_State* L, int idx, std::string_view fname)
   return static_cast<Handle>(lua_tointeger(L, idx));
 }
 
-// The sfx table's functions, over the library the scope lends.
+using Library = std::shared_ptr<SfxLibrary>;
+
+// The sfx table's functions: like music's, they work from any callback, _init included.
 constexpr auto SFX = api::table(
     "sfx",
-    api::fn("play", "name, opts", api::Where::update_and_draw, {"string", "any"},
-            [](SfxLibrary* l, lua_State* L, std::string name) { return l->play(name, read_options(L, 2)); }),
-    api::fn("stop", "handle", api::Where::update_and_draw, {"any"},
-            [](SfxLibrary* l, lua_State* L) {
+    api::fn("play", "name, opts", api::Where::session, {"string", "any"},
+            [](const Library& l, lua_State* L, std::string name) { return l->play(name, read_options(L, 2)); }),
+    api::fn("stop", "handle", api::Where::session, {"any"},
+            [](const Library& l, lua_State* L) {
               if (auto h = read_handle(L, 1, "sfx.stop")) l->stop(*h);
             }),
-    api::fn("stop_all", "", api::Where::update_and_draw, [](SfxLibrary* l) { l->stop_all(); }),
-    api::fn("playing", "handle", api::Where::update_and_draw, {"any"}, [](SfxLibrary* l, lua_State* L) {
+    api::fn("stop_all", "", api::Where::session, [](const Library& l) { l->stop_all(); }),
+    api::fn("playing", "handle", api::Where::session, {"any"}, [](const Library& l, lua_State* L) {
       auto h = read_handle(L, 1, "sfx.playing");
       return h && l->playing(*h);
     }));
@@ -106,7 +108,9 @@ constexpr auto DECLARED = api::declarations(SFX);
 
 }  // namespace
 
-Status bind_play(api::Scope& scope, SfxLibrary& library) { return api::bind(scope, SFX, &library); }
+Status register_sfx_api(lua_State* L, std::shared_ptr<SfxLibrary> library) {
+  return api::install(L, SFX, std::move(library));
+}
 
 std::span<const api::Declaration> lua_functions() { return DECLARED; }
 

@@ -1,4 +1,4 @@
-// The script-facing sound functions: the music table for the whole session, and sfx.play bound into each update and draw scope.
+// The script-facing sound functions: the sfx and music tables, each over a library shared with the session.
 #pragma once
 
 #include <lua.hpp>
@@ -24,9 +24,8 @@ std::span<const api::Declaration> lua_functions();
 
 namespace sfx {
 
-// Binds sfx.play(name) into the scope over the lent library; the function
-// becomes unusable when the scope ends.
-Status bind_play(api::Scope& scope, SfxLibrary& library);
+// Installs the sfx table's functions over the shared library, from _init on.
+Status register_sfx_api(lua_State* L, std::shared_ptr<SfxLibrary> library);
 
 // Every function of the sfx table, as its list declares it.
 std::span<const api::Declaration> lua_functions();

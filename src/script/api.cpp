@@ -148,7 +148,9 @@ const std::string& outside_text(std::string_view qualified_name, Where where) {
   auto key = std::pair{std::string(qualified_name), where};
   auto it = texts.find(key);
   if (it == texts.end()) {
-    const char* place = where == Where::draw ? "_draw" : where == Where::update_and_draw ? "_update or _draw" : "a callback";
+    const char* place = where == Where::draw              ? "_draw"
+                        : where == Where::update_and_draw ? "_update or _draw"
+                                                          : "_init, _update or _draw";
     it = texts.emplace(key, fmt::format("{} can only be called from {}", qualified_name, place)).first;
   }
   return it->second;
@@ -174,6 +176,15 @@ Status set_outside_placeholder(lua_State* L, const char* table, const char* fiel
 Status install_outside_placeholders(lua_State* L, std::span<const Declaration> list) {
   for (const Declaration& d : list) {
     if (d.where == Where::session) continue;
+    const std::string table(d.table), name(d.name);
+    if (auto st = set_outside_placeholder(L, table.c_str(), name.c_str(), d.where); !st) return st;
+  }
+  return {};
+}
+
+Status install_startup_placeholders(lua_State* L, std::span<const Declaration> list) {
+  for (const Declaration& d : list) {
+    if (d.where != Where::session) continue;
     const std::string table(d.table), name(d.name);
     if (auto st = set_outside_placeholder(L, table.c_str(), name.c_str(), d.where); !st) return st;
   }

@@ -24,7 +24,6 @@
 //
 //   api::Scope scope(s.L());
 //   (void)gfx::bind_draw_functions(scope, draw_context(s));  // gfx_lua.cpp: api::bind(scope, GFX, ...)
-//   (void)sfx::bind_play(scope, s.sfx);                       // a failed bind is kept by the scope
 //   api::record_err("_draw", scope.call(s.draw_fn, dt), s.last_error);
 //   // scope destroyed here: every function bound in it is now invalid
 //
@@ -61,7 +60,8 @@ enum class Where : std::uint8_t {
 };
 
 // "gfx.rect_fill can only be called from _draw", "sfx.play can only be called
-// from _update or _draw": what a scoped function raises outside its scope.
+// from _init, _update or _draw": what a scoped function raises outside its
+// scope, and a session function before start-up installs it.
 // The same text object for the same name and place, for the whole process.
 const std::string& outside_text(std::string_view qualified_name, Where where);
 

@@ -229,4 +229,10 @@ Status bind(Scope& scope, const Table<E...>& t, const C&... contexts) {
 // session entries are left alone. Stops at the first failure.
 Status install_outside_placeholders(lua_State* L, std::span<const Declaration> list);
 
+// Until the session installs them, the session entries of a list raise where
+// they can be called ("sfx.play can only be called from _init, _update or
+// _draw"): what the entry script's top level and _config see of functions
+// that need what start-up makes after them. Stops at the first failure.
+Status install_startup_placeholders(lua_State* L, std::span<const Declaration> list);
+
 }  // namespace api

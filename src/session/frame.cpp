@@ -6,7 +6,6 @@
 #include <optional>
 #include <utility>
 
-#include "audio/sound_lua.hpp"
 #include "gfx/blend.hpp"
 #include "gfx/gfx.hpp"
 #include "gfx/draw_counter.hpp"
@@ -39,7 +38,6 @@ gfx::Context draw_context(Session& s) {
 void run_update(Session& s, double dt) {
   if (!s.update_fn.valid()) return;
   api::Scope scope(s.L());
-  (void)sfx::bind_play(scope, s.sfx);
   api::record_err("_update", scope.call(s.update_fn, dt), s.last_error);
 }
 
@@ -54,11 +52,11 @@ void update_pause(Session& s, double dt) {
 void follow_pause_with_music(Session& s) {
   if (s.pause.opened_now()) {
     s.music->pause();
-    s.sfx.pause();
+    s.sfx->pause();
   }
   if (s.pause.closed_now()) {
     s.music->resume();
-    s.sfx.resume();
+    s.sfx->resume();
   }
 }
 
@@ -96,7 +94,6 @@ void run_draw(Session& s, int fps, double dt) {
     {
       api::Scope scope(s.L());
       (void)gfx::bind_draw_functions(scope, ctx);
-      (void)sfx::bind_play(scope, s.sfx);
       api::record_err("_draw", scope.call(s.draw_fn, dt), s.last_error);
     }
     view::finish(view);  // the flash and the FPS overlay cover the whole image
@@ -167,7 +164,7 @@ void frame(Session& s) {
   set_engine_field(s.L(), "elapsed", s.elapsed);
   follow_pause_with_music(s);
   s.music->update(static_cast<float>(dt));
-  s.sfx.update();
+  s.sfx->update();
   split.engine = laps.lap();
   update_world(s, dt);
   split.update = laps.lap();

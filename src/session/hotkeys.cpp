@@ -85,7 +85,7 @@ void toggle_mute(Session& s) {
   s.settings.music_volume = v.music;
   s.settings.sfx_volume = v.sfx;
   s.music->set_volume(v.music);
-  s.sfx.set_volume(std::clamp(v.sfx, 0.0f, 1.0f));
+  s.sfx->set_volume(std::clamp(v.sfx, 0.0f, 1.0f));
   write_settings(s);
   msg::err("music: {:.2f}, sfx: {:.2f}", s.settings.music_volume, s.settings.sfx_volume);
 }

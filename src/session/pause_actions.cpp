@@ -40,7 +40,7 @@ void carry_out(Session& s, const pause_menu::PauseAction& action) {
           write_settings(s);
         } else if constexpr (std::is_same_v<A, pause_menu::SfxVolume>) {
           s.settings.sfx_volume = std::clamp(a.value, 0.0f, 1.0f);
-          s.sfx.set_volume(s.settings.sfx_volume);
+          s.sfx->set_volume(s.settings.sfx_volume);
           write_settings(s);
         } else if constexpr (std::is_same_v<A, pause_menu::ToggleFullscreen>) {
           toggle_fullscreen(s);

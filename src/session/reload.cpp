@@ -92,7 +92,7 @@ void reload_sprites(Session& s) {
 // Without an audio device there is nothing to reload.
 void reload_audio(Session& s) {
   if (!s.audio) return;
-  if (s.sfx.reload_if_changed(*s.audio, *s.vfs)) msg::info("reloaded sfx ({} sound(s))", s.sfx.size());
+  if (s.sfx->reload_if_changed(*s.audio, *s.vfs)) msg::info("reloaded sfx ({} sound(s))", s.sfx->size());
   if (s.music->reload_if_changed(*s.audio, *s.vfs)) msg::info("reloaded music ({} track(s))", s.music->size());
 }
 

@@ -98,10 +98,10 @@ void open_audio(Session& s) {
     s.music = std::make_shared<music::MusicLibrary>(music::MusicLibrary::empty());
   } else {
     s.audio.emplace(std::move(*device));
-    s.sfx = sfx::SfxLibrary::load(*s.audio, *s.vfs);
+    *s.sfx = sfx::SfxLibrary::load(*s.audio, *s.vfs);
     s.music = std::make_shared<music::MusicLibrary>(music::MusicLibrary::load(*s.audio, *s.vfs));
   }
-  s.sfx.set_volume(s.settings.sfx_volume);
+  s.sfx->set_volume(s.settings.sfx_volume);
   s.music->set_volume(s.settings.music_volume);
 }
 
@@ -122,9 +122,11 @@ Result<std::unique_ptr<Session>> start(vfs::VfsHandle vfs, bool dev) {
   lua_State* L = s->L();
 
   if (auto st = game::setup_tables(L, dev); !st) return st.error();
-  // Until their first scope, drawing and sounds say where they can be called.
-  for (std::span<const api::Declaration> list : {gfx::lua_functions(), sfx::lua_functions()})
-    if (auto st = api::install_outside_placeholders(L, list); !st) return st.error();
+  // Until their first scope the drawing functions say where they can be
+  // called; so do the sound functions until the audio device opens.
+  if (auto st = api::install_outside_placeholders(L, gfx::lua_functions()); !st) return st.error();
+  for (std::span<const api::Declaration> list : {sfx::lua_functions(), music::lua_functions()})
+    if (auto st = api::install_startup_placeholders(L, list); !st) return st.error();
   if (auto st = with_context("installing require", assets::install_require(L, s->vfs)); !st) return st.error();
   api::record_err("initial load", assets::load_script(L, *s->vfs), s->last_error);
   s->config = config::Config::read_from_lua(L, &s->last_error);
@@ -168,6 +170,7 @@ Result<std::unique_ptr<Session>> start(vfs::VfsHandle vfs, bool dev) {
   open_audio(*s);
   if (auto st = with_context("registering music.* API", music::register_music_api(L, s->music)); !st)
     return st.error();
+  if (auto st = with_context("registering sfx.* API", sfx::register_sfx_api(L, s->sfx)); !st) return st.error();
   if (auto st = with_context("registering gfx.shader_* API", gfx::register_shader_api(L, s->shader)); !st)
     return st.error();
   if (auto st = with_context("registering effect.* API", effects::register_effect_api(L, s->effects)); !st)

@@ -68,7 +68,8 @@ struct Session {
   gamepad::GamepadProbe probe;
 
   std::optional<sound::AudioDevice> audio;
-  sfx::SfxLibrary sfx = sfx::SfxLibrary::empty();
+  // Shared with the sfx.* functions, like music.
+  std::shared_ptr<sfx::SfxLibrary> sfx = std::make_shared<sfx::SfxLibrary>(sfx::SfxLibrary::empty());
   std::shared_ptr<music::MusicLibrary> music;
   // Holds the active shader's GPU program, so it stays below the window;
   // shared with gfx.shader_set and gfx.shader_uniform.

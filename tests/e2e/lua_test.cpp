@@ -49,20 +49,24 @@ TEST(LuaApi, GameSeesTheDocumentedApiAndErrors) {
   EXPECT_NE(r.err.find("[string \"api/main.lua\"]:39: update fails on purpose\nstack traceback:\n"), std::string::npos) << r.err;
 }
 
-// Called outside its callback, a scoped function names the rule at the script's line.
+// Called outside its callback, a scoped function names the rule at the
+// script's line; so does a sound function at the top level, before start-up
+// installed it, while it works from _init on.
 TEST(LuaApi, AScopedFunctionCalledOutsideItsCallbackSaysWhereItCanBeCalled) {
   TempDir dir;
   dir.write("game/main.lua",
-            "function _init()\n  sfx.play('jump')\nend\n"
+            "function _init()\n  sfx.play('jump')\n  music.play('theme')\nend\n"
             "function _update(dt)\n  gfx.rect_fill(0, 0, 4, 4, 8)\nend\n"
-            "local frames = 0\nfunction _draw(dt)\n  frames = frames + 1\n  if frames == 5 then os.exit(0) end\nend\n");
+            "local frames = 0\nfunction _draw(dt)\n  frames = frames + 1\n  if frames == 5 then os.exit(0) end\nend\n"
+            "sfx.play('jump')\n");
   auto r = run_pomki({"run", "game"}, game_options(dir));
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("[pomki] _init: runtime error: [string \"game/main.lua\"]:2: "
-                       "sfx.play can only be called from _update or _draw\n"),
+  EXPECT_NE(r.err.find("[pomki] initial load: runtime error: [string \"game/main.lua\"]:13: "
+                       "sfx.play can only be called from _init, _update or _draw\n"),
             std::string::npos)
       << r.err;
-  EXPECT_NE(r.err.find("[pomki] _update: runtime error: [string \"game/main.lua\"]:5: "
+  EXPECT_EQ(r.err.find("[pomki] _init:"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("[pomki] _update: runtime error: [string \"game/main.lua\"]:6: "
                        "gfx.rect_fill can only be called from _draw\n"),
             std::string::npos)
       << r.err;

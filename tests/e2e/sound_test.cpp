@@ -34,7 +34,8 @@ ProcessOptions options(const TempDir& dir) {
 }
 
 const char* kSeen =
-    "sfx.play can only be called from _update or _draw|sfx.play can only be called from _update or _draw|function|"
+    "sfx.play can only be called from _init, _update or _draw|"
+    "music.loop can only be called from _init, _update or _draw|true|function|"
     "false bad argument #1 to 'music.play' (string expected, got number)|nil";
 
 TEST(SoundGame, PlaysWhatDecodesAndReportsTheRest) {

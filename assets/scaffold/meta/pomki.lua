@@ -253,8 +253,8 @@ sfx = {}
 ---@field loop? boolean plays again at each end until sfx.stop (default false)
 
 ---Plays sfx/NAME.wav from its start on a voice of its own (up to 8 at once per sound; a
----ninth cuts the one started longest ago). Works in `_update` and `_draw` (elsewhere it
----raises "sfx.play can only be called from _update or _draw").
+---ninth cuts the one started longest ago). Works from `_init` on, in every callback (at
+---the top level of main.lua it raises "sfx.play can only be called from _init, _update or _draw").
 ---@param name string file stem, e.g. "jump" for sfx/jump.wav
 ---@param opts? Pomki.SfxOptions
 ---@return integer|nil handle for sfx.stop and sfx.playing; nil when the name is unknown

@@ -615,7 +615,7 @@ class SoundLua : public AudioTest {
     fs.save("music/theme.wav", read_fixture("sound/music/theme.wav"));
     fs.save("sfx/jump.wav", long_wav());
     music = std::make_shared<music::MusicLibrary>(music::MusicLibrary::load(*g_device, fs));
-    sfx.emplace(sfx::SfxLibrary::load(*g_device, fs));
+    sfx = std::make_shared<sfx::SfxLibrary>(sfx::SfxLibrary::load(*g_device, fs));
   }
   // Runs code; gives the error text, or none on success.
   std::optional<std::string> run(const std::string& code) {
@@ -628,7 +628,7 @@ class SoundLua : public AudioTest {
   assets::State state;
   lua_State* L = nullptr;
   std::shared_ptr<music::MusicLibrary> music;
-  std::optional<sfx::SfxLibrary> sfx;
+  std::shared_ptr<sfx::SfxLibrary> sfx;
 };
 
 TEST_F(SoundLua, MusicFunctionsDriveTheSharedLibrary) {
@@ -659,33 +659,43 @@ TEST_F(SoundLua, MusicArgumentsAreChecked) {
   EXPECT_FALSE(music->current());
 }
 
-TEST_F(SoundLua, SfxPlayExistsOnlyInsideItsScope) {
-  EXPECT_NE(run("sfx.play('jump')"), std::nullopt) << "no sfx.play outside a scope";
-  ASSERT_EQ(run("function _update() sfx.play('jump'); sfx.play('unknown'); kept = sfx.play end"), std::nullopt);
-  {
-    api::Scope scope(L);
-    ASSERT_TRUE(sfx::bind_play(scope, *sfx).ok());
-    auto outcome = scope.call(lua::global_function(L, "_update"), 1.0 / 60);
-    ASSERT_TRUE(outcome.ok()) << outcome.error().display();
+// Before start-up installs them (the entry script's top level, _config) the
+// sound functions name where they work; after, they work from any callback
+// and outside one, also when kept in a variable.
+TEST_F(SoundLua, SoundFunctionsNameWhereTheyWorkUntilInstalled) {
+  ASSERT_TRUE(api::install_startup_placeholders(L, sfx::lua_functions()).ok());
+  ASSERT_TRUE(api::install_startup_placeholders(L, music::lua_functions()).ok());
+  const std::vector<std::tuple<std::string, std::string>> early = {
+      {"sfx.play('jump')", ":1: sfx.play can only be called from _init, _update or _draw"},
+      {"sfx.stop_all()", ":1: sfx.stop_all can only be called from _init, _update or _draw"},
+      {"music.loop('theme')", ":1: music.loop can only be called from _init, _update or _draw"},
+      {"music.playing()", ":1: music.playing can only be called from _init, _update or _draw"},
+  };
+  for (const auto& [code, want] : early) {
+    auto got = run(code);
+    ASSERT_TRUE(got.has_value()) << code;
+    EXPECT_NE(got->find(want), std::string::npos) << code << ": " << *got;
   }
-  EXPECT_TRUE(IsSoundPlaying(*sfx->find("jump")));
-  StopSound(*sfx->find("jump"));
-  auto late = run("kept('jump')");
-  ASSERT_TRUE(late.has_value());
-  EXPECT_NE(late->find(":1: sfx.play can only be called from _update or _draw"), std::string::npos) << *late;
-  EXPECT_FALSE(IsSoundPlaying(*sfx->find("jump")));
+  EXPECT_EQ(sfx->voices_playing("jump"), 0u);
+  EXPECT_FALSE(music->current());
 
-  auto bad = run("function _draw() sfx.play(1) end");
-  api::Scope scope(L);
-  ASSERT_TRUE(sfx::bind_play(scope, *sfx).ok());
-  auto outcome = scope.call(lua::global_function(L, "_draw"), 0.0);
-  ASSERT_FALSE(outcome.ok());
-  EXPECT_NE(outcome.error().display().find("bad argument #1 to 'sfx.play' (string expected, got number)"),
-            std::string::npos)
-      << outcome.error().display();
+  ASSERT_TRUE(sfx::register_sfx_api(L, sfx).ok());
+  ASSERT_TRUE(music::register_music_api(L, music).ok());
+  ASSERT_EQ(run("function _init() first = sfx.play('jump'); kept = sfx.play; music.loop('theme') end"), std::nullopt);
+  ASSERT_EQ(run("_init()"), std::nullopt);
+  EXPECT_EQ(run("assert(math.type(first) == 'integer' and sfx.playing(first))"), std::nullopt);
+  EXPECT_EQ(music->current(), "theme");
+  EXPECT_EQ(run("second = kept('jump')"), std::nullopt) << "a kept function goes on working";
+  EXPECT_EQ(sfx->voices_playing("jump"), 2u);
+  auto bad = run("sfx.play(1)");
+  ASSERT_TRUE(bad.has_value());
+  EXPECT_NE(bad->find("bad argument #1 to 'sfx.play' (string expected, got number)"), std::string::npos) << *bad;
+  sfx->stop_all();
+  music->stop();
 }
 
 TEST_F(SoundLua, SfxHandlesAndOptionsFromTheScript) {
+  ASSERT_TRUE(sfx::register_sfx_api(L, sfx).ok());
   ASSERT_EQ(run("function _update()\n"
                 "  a = sfx.play('jump', {volume = 2, pitch = 0.5, pan = 1, loop = true})\n"
                 "  b = sfx.play('jump')\n"
@@ -697,7 +707,6 @@ TEST_F(SoundLua, SfxHandlesAndOptionsFromTheScript) {
             std::nullopt);
   {
     api::Scope scope(L);
-    ASSERT_TRUE(sfx::bind_play(scope, *sfx).ok());
     auto outcome = scope.call(lua::global_function(L, "_update"), 1.0 / 60);
     ASSERT_TRUE(outcome.ok()) << outcome.error().display();
   }
@@ -726,7 +735,6 @@ TEST_F(SoundLua, SfxHandlesAndOptionsFromTheScript) {
   for (const auto& [code, want] : cases) {
     ASSERT_EQ(run("function _draw() " + code + " end"), std::nullopt);
     api::Scope scope(L);
-    ASSERT_TRUE(sfx::bind_play(scope, *sfx).ok());
     auto outcome = scope.call(lua::global_function(L, "_draw"), 0.0);
     ASSERT_FALSE(outcome.ok()) << code;
     EXPECT_NE(outcome.error().display().find(want), std::string::npos) << code << ": " << outcome.error().display();
@@ -734,7 +742,6 @@ TEST_F(SoundLua, SfxHandlesAndOptionsFromTheScript) {
   EXPECT_EQ(sfx->voices_playing("jump"), 1u) << "a refused play starts nothing";
   ASSERT_EQ(run("function _draw() sfx.stop_all() end"), std::nullopt);
   api::Scope scope(L);
-  ASSERT_TRUE(sfx::bind_play(scope, *sfx).ok());
   ASSERT_TRUE(scope.call(lua::global_function(L, "_draw"), 0.0).ok());
   EXPECT_EQ(sfx->voices_playing("jump"), 0u);
 }
