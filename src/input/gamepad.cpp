@@ -74,7 +74,13 @@ const char* axis_label(int axis, int direction) {
 std::optional<std::string> mapping_for(int action, const keymap::Keymap& keymap, bool gamepad_source,
                                        GamepadFamily family) {
   if (!is_action(action)) return std::nullopt;
-  if (gamepad_source) return std::string(button_label(*action_buttons(action, family).begin(), family));
+  if (gamepad_source) {
+    const keymap::CodeList buttons = effective_buttons(keymap, action, family);
+    if (!buttons.empty()) return std::string(button_label(*buttons.begin(), family));
+    // Every default button went to other actions: a direction still has its stick.
+    if (const auto& stick = BINDINGS[action - 1].stick) return std::string(axis_label(stick->axis, stick->direction));
+    return std::nullopt;
+  }
   const keymap::CodeList keys = keymap.effective_keys(action);
   if (keys.empty()) return std::nullopt;
   return std::string(short_key_label(*keys.begin()));
@@ -86,7 +92,7 @@ std::array<BindingRow, 7> binding_columns(const keymap::Keymap& keymap, GamepadF
     BindingRow& row = rows[a - 1];
     row.action = action_name(a);
     for (int key : keymap.effective_keys(a)) append(row.keyboard, short_key_label(key));
-    for (int b : action_buttons(a, family)) append(row.gamepad, button_label(b, family));
+    for (int b : effective_buttons(keymap, a, family)) append(row.gamepad, button_label(b, family));
     if (const auto& stick = BINDINGS[a - 1].stick) append(row.gamepad, axis_label(stick->axis, stick->direction));
   }
   return rows;

@@ -35,7 +35,7 @@ const char* button_label(int button, GamepadFamily family);
 const char* axis_label(int axis, int direction);
 
 // Label of the action's primary binding for the current source and family;
-// none outside 1-7 or when the action has no keyboard key left.
+// none outside 1-7 or when the action has no key (or button or stick) left.
 std::optional<std::string> mapping_for(int action, const keymap::Keymap& keymap, bool gamepad_source,
                                        GamepadFamily family);
 

@@ -62,7 +62,7 @@ bool any_binding(const input_device::DeviceState& dev, const PadFamilies& famili
   for (int i = 0; i < input_device::PAD_COUNT; ++i) {
     const auto& pad = dev.pads[i];
     if (!pad.available) continue;
-    for (int b : action_buttons(action, families[i]))
+    for (int b : effective_buttons(keymap, action, families[i]))
       if (button_test(pad, b)) return true;
   }
   return false;
@@ -129,6 +129,15 @@ keymap::CodeList action_buttons(int action, gamepad::GamepadFamily family) {
   return BINDINGS[action - 1].buttons;
 }
 
+keymap::CodeList effective_buttons(const keymap::Keymap& keymap, int action, gamepad::GamepadFamily family) {
+  if (!is_action(action)) return {};
+  if (const auto& own = keymap.buttons[action - 1]) return {{*own}, 1};
+  keymap::CodeList out;
+  for (int b : action_buttons(action, family))
+    if (!keymap.is_used_as_button(b)) out.codes[out.count++] = b;
+  return out;
+}
+
 std::optional<int> key_constant_index(long long code) {
   for (std::size_t i = 0; i < KEY_CONSTANTS.size(); ++i)
     if (KEY_CONSTANTS[i].code == code) return static_cast<int>(i);
@@ -178,7 +187,7 @@ InputState InputState::sample(const input_device::DeviceState& dev, bool pixel_p
       const auto& pad = dev.pads[i];
       if (!pad.available) continue;
       bool hit = stick_past(pad, row.stick);
-      for (int b : row.buttons) hit = hit || input_device::button_down(pad, b);
+      for (int b : effective_buttons(keymap, a, families[i])) hit = hit || input_device::button_down(pad, b);
       if (hit) {
         s.last_source_gamepad = true;
         s.active_gamepad = i;

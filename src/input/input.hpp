@@ -69,6 +69,10 @@ inline constexpr keymap::CodeList NINTENDO_BTN2_BUTTONS = {{7, 11}, 2};
 
 // The gamepad buttons of an action on a pad of this family; empty for a non-action.
 keymap::CodeList action_buttons(int action, gamepad::GamepadFamily family);
+// The buttons that fire `action` on a pad of this family: the player's own
+// button alone, or else those of its default buttons that no action took as
+// its own. Empty for a non-action.
+keymap::CodeList effective_buttons(const keymap::Keymap& keymap, int action, gamepad::GamepadFamily family);
 
 // Bit position of the first row with this code; none when the code is not in the table.
 std::optional<int> key_constant_index(long long code);

@@ -4,6 +4,12 @@
 
 namespace keymap {
 
+bool Keymap::is_used_as_button(int button) const {
+  for (const auto& b : buttons)
+    if (b == button) return true;
+  return false;
+}
+
 bool Keymap::is_used_as_override(int key) const {
   for (const auto& o : overrides)
     if (o && *o == key) return true;

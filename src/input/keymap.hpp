@@ -1,4 +1,4 @@
-// The player's keyboard remapping: at most one key of their own per action.
+// The player's remapping: at most one key and one gamepad button of their own per action.
 #pragma once
 
 #include <array>
@@ -20,9 +20,14 @@ struct CodeList {
 struct Keymap {
   // One optional raylib key code per action, in action order (LEFT first).
   std::array<std::optional<int>, 7> overrides;
+  // One optional raylib gamepad button per action, in action order; it
+  // replaces the action's default buttons on every pad.
+  std::array<std::optional<int>, 7> buttons;
 
   // Whether any action was given this key.
   bool is_used_as_override(int key) const;
+  // Whether any action was given this gamepad button.
+  bool is_used_as_button(int button) const;
 
   // The keys that fire `action` (1 to 7): its override alone, or else those
   // of its default keys that no action took as its override. Empty for any

@@ -24,6 +24,13 @@ constexpr std::array<std::pair<int, std::string_view>, 22> NAMED = {{
     {268, "Home"},        {269, "End"},
 }};
 
+// The gamepad buttons a player can bind (those with a label in every
+// family), under names that do not depend on the family.
+constexpr std::array<std::pair<int, std::string_view>, 10> BUTTONS = {{
+    {1, "DpadUp"}, {2, "DpadRight"}, {3, "DpadDown"}, {4, "DpadLeft"},       {5, "North"},
+    {6, "East"},   {7, "South"},     {8, "West"},     {9, "LeftShoulder"}, {11, "RightShoulder"},
+}};
+
 // "A".."Z" and "0".."9" as views into one constant string.
 constexpr std::string_view LETTERS_DIGITS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
@@ -62,6 +69,46 @@ std::optional<int> key_code(std::string_view name) {
   return std::nullopt;
 }
 
+std::optional<std::string_view> button_name(int button) {
+  for (const auto& [code, name] : BUTTONS)
+    if (code == button) return name;
+  return std::nullopt;
+}
+
+std::optional<int> button_code(std::string_view name) {
+  for (const auto& [code, n] : BUTTONS)
+    if (n == name) return code;
+  return std::nullopt;
+}
+
+namespace {
+
+// One member of the file, an object from action name to a name `lookup`
+// knows, into `slots`. Anything else is ignored.
+template <class Lookup>
+void read_slots(const json& doc, const char* member, Lookup lookup, std::array<std::optional<int>, 7>& slots) {
+  auto found = doc.find(member);
+  if (found == doc.end() || !found->is_object()) return;
+  // The library keeps object members in ascending order of their names.
+  for (const auto& [name, value] : found->items()) {
+    const auto action = action_index(name);
+    if (!action || !value.is_string()) continue;
+    if (const auto code = lookup(value.template get_ref<const std::string&>())) slots[*action] = *code;
+  }
+}
+
+template <class Name>
+json write_slots(const std::array<std::optional<int>, 7>& slots, Name name_of) {
+  json out = json::object();
+  for (size_t i = 0; i < ACTIONS.size(); ++i) {
+    if (!slots[i]) continue;
+    if (const auto name = name_of(*slots[i])) out[std::string(ACTIONS[i])] = std::string(*name);
+  }
+  return out;
+}
+
+}  // namespace
+
 Result<Keymap> parse(std::string_view text) {
   json doc;
   try {
@@ -71,26 +118,17 @@ Result<Keymap> parse(std::string_view text) {
   }
   Keymap keymap;
   if (!doc.is_object()) return keymap;
-  auto overrides = doc.find("overrides");
-  if (overrides == doc.end() || !overrides->is_object()) return keymap;
-  // The library keeps object members in ascending order of their names.
-  for (const auto& [name, value] : overrides->items()) {
-    const auto action = action_index(name);
-    if (!action || !value.is_string()) continue;
-    if (const auto key = key_code(value.get_ref<const std::string&>())) keymap.overrides[*action] = *key;
-  }
+  read_slots(doc, "overrides", key_code, keymap.overrides);
+  read_slots(doc, "buttons", button_code, keymap.buttons);
   return keymap;
 }
 
 Result<std::string> serialize(const Keymap& keymap) {
   try {
-    json overrides = json::object();
-    for (size_t i = 0; i < ACTIONS.size(); ++i) {
-      if (!keymap.overrides[i]) continue;
-      if (const auto label = key_label(*keymap.overrides[i])) overrides[std::string(ACTIONS[i])] = std::string(*label);
-    }
     json doc = json::object();
-    doc["overrides"] = std::move(overrides);
+    doc["overrides"] = write_slots(keymap.overrides, key_label);
+    // Only when there are any, so a keyboard-only keymap reads as it always did.
+    if (json buttons = write_slots(keymap.buttons, button_name); !buttons.empty()) doc["buttons"] = std::move(buttons);
     return doc.dump(2, ' ', false, json::error_handler_t::strict);
   } catch (const json::exception& e) {
     return Error::message("serialize keymap: " + json_error::text(e));

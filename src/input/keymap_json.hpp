@@ -18,14 +18,22 @@ std::optional<std::string_view> key_label(int key);
 // The reverse, exact and case-sensitive: "a" is no key name.
 std::optional<int> key_code(std::string_view name);
 
+// The name a gamepad button is stored under ("South", "LeftShoulder",
+// "DpadUp"...); none for the buttons that cannot be bound.
+std::optional<std::string_view> button_name(int button);
+// The reverse, exact and case-sensitive.
+std::optional<int> button_code(std::string_view name);
+
 // The overrides of "overrides": members whose name is an action name in any
 // ASCII case and whose value is a key name, in ascending order of their names
-// (a later one for the same action wins). Everything else is ignored. Fails
-// only when the text is no JSON, with the parser's message.
+// (a later one for the same action wins); the buttons of "buttons" alike,
+// with button names. Everything else is ignored. Fails only when the text is
+// no JSON, with the parser's message.
 Result<Keymap> parse(std::string_view text);
 
 // {"overrides": {...}} pretty-printed, actions in key order, only the
-// overrides that have a key name.
+// overrides that have a key name; "buttons" beside it in the same form when
+// the keymap has any. Versions that know only "overrides" read it unchanged.
 Result<std::string> serialize(const Keymap& keymap);
 
 }  // namespace keymap

@@ -1,6 +1,7 @@
 #include "pause/key_config.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -18,12 +19,40 @@ bool skipped(int code) {
          (code >= KEY_F1 && code <= KEY_F12) || (code >= KEY_LEFT_SHIFT && code <= KEY_RIGHT_SUPER);
 }
 
-std::string row_text(const keymap::Keymap& capture, int action_index) {
-  std::string key = "--";
-  if (const auto& slot = capture.overrides[action_index])
-    if (auto label = keymap::key_label(*slot)) key = std::string(*label);
-  return std::string(input::action_name(action_index + 1)) + ": " + key;
+// Header, seven rows "ACTION: name" (or "--") and the footer's three parts,
+// the row `index` highlighted.
+void draw_capture(const Font& font, const std::string& header, const std::array<std::string, 7>& names, int index,
+                  const std::array<const char*, 3>& footer, int w, int h) {
+  using namespace pause_draw;
+  const Color ink = white();
+  centred(font, header, w, 36, ink);
+
+  std::string rows[input::ACTION_COUNT];
+  int widest = 0;
+  for (int i = 0; i < input::ACTION_COUNT; ++i) {
+    rows[i] = std::string(input::action_name(i + 1)) + ": " + (names[i].empty() ? "--" : names[i]);
+    widest = std::max(widest, text_width(rows[i]));
+  }
+  const int left = static_cast<int>(std::round((w - widest) * 0.5));
+  for (int i = 0; i < input::ACTION_COUNT; ++i) {
+    const int y = 57 + 14 * i;
+    if (i == index) DrawRectangle(left - 4, y - 1, widest + 8, 14, Fade(ink, 0.25f));
+    text(font, rows[i], left, y, ink);
+  }
+
+  const std::string one_line = std::string(footer[0]) + "  -  " + footer[1] + "  -  " + footer[2];
+  if (w >= text_width(one_line) + 16) {
+    centred(font, one_line, w, h - 20, ink);
+  } else {
+    centred(font, footer[0], w, h - 44, ink);
+    centred(font, footer[1], w, h - 30, ink);
+    centred(font, footer[2], w, h - 16, ink);
+  }
 }
+
+const char* action_for(int index) { return input::action_name(std::clamp(index, 0, input::ACTION_COUNT - 1) + 1); }
+
+bool bindable_button(int b) { return keymap::button_name(b).has_value(); }
 
 }  // namespace
 
@@ -43,11 +72,20 @@ std::optional<int> candidate(const std::vector<int>& pressed_keys) {
   return std::nullopt;
 }
 
-bool bind(Capture c, int key) {
+std::optional<int> button_candidate(const input_device::DeviceState& dev) {
+  for (const auto& pad : dev.pads) {
+    if (!pad.available) continue;
+    for (int b = 0; b < input_device::BUTTON_COUNT; ++b)
+      if (input_device::button_pressed(pad, b) && bindable_button(b)) return b;
+  }
+  return std::nullopt;
+}
+
+bool bind(Capture c, int code) {
   if (c.index < 0 || c.index >= input::ACTION_COUNT) return false;
   for (int i = 0; i < input::ACTION_COUNT; ++i)
-    if (i != c.index && c.keys.overrides[i] == key) return false;
-  c.keys.overrides[c.index] = key;
+    if (i != c.index && c.slots[i] == code) return false;
+  c.slots[c.index] = code;
   ++c.index;
   return true;
 }
@@ -55,38 +93,28 @@ bool bind(Capture c, int key) {
 void undo(Capture c) {
   if (c.index <= 0) return;
   --c.index;
-  c.keys.overrides[c.index].reset();
+  c.slots[c.index].reset();
 }
 
 bool complete(int index) { return index >= input::ACTION_COUNT; }
 
 void draw(const Font& font, const keymap::Keymap& capture, int index, int w, int h) {
-  using namespace pause_draw;
-  const Color ink = white();
-  const char* name = input::action_name(std::clamp(index, 0, input::ACTION_COUNT - 1) + 1);
-  centred(font, std::string("Press key for: ") + name, w, 36, ink);
+  std::array<std::string, 7> names;
+  for (int i = 0; i < input::ACTION_COUNT; ++i)
+    if (const auto& slot = capture.overrides[i])
+      if (auto label = keymap::key_label(*slot)) names[i] = std::string(*label);
+  draw_capture(font, std::string("Press key for: ") + action_for(index), names, index,
+               {"ESC CANCEL", "BKSP UNDO", "DEL RESET"}, w, h);
+}
 
-  std::string rows[input::ACTION_COUNT];
-  int widest = 0;
-  for (int i = 0; i < input::ACTION_COUNT; ++i) {
-    rows[i] = row_text(capture, i);
-    widest = std::max(widest, text_width(rows[i]));
-  }
-  const int left = static_cast<int>(std::round((w - widest) * 0.5));
-  for (int i = 0; i < input::ACTION_COUNT; ++i) {
-    const int y = 57 + 14 * i;
-    if (i == index) DrawRectangle(left - 4, y - 1, widest + 8, 14, Fade(ink, 0.25f));
-    text(font, rows[i], left, y, ink);
-  }
-
-  const char* one_line = "ESC CANCEL  -  BKSP UNDO  -  DEL RESET";
-  if (w >= text_width(one_line) + 16) {
-    centred(font, one_line, w, h - 20, ink);
-  } else {
-    centred(font, "ESC CANCEL", w, h - 44, ink);
-    centred(font, "BKSP UNDO", w, h - 30, ink);
-    centred(font, "DEL RESET", w, h - 16, ink);
-  }
+void draw_buttons(const Font& font, const keymap::Keymap& capture, int index, gamepad::GamepadFamily family, int w,
+                  int h) {
+  std::array<std::string, 7> names;
+  for (int i = 0; i < input::ACTION_COUNT; ++i)
+    if (const auto& slot = capture.buttons[i])
+      if (bindable_button(*slot)) names[i] = gamepad::button_label(*slot, family);
+  draw_capture(font, std::string("Press button for: ") + action_for(index), names, index,
+               {"START CANCEL", "SELECT UNDO", "DEL RESET"}, w, h);
 }
 
 }  // namespace key_config

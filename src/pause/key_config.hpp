@@ -1,12 +1,16 @@
-// The key-configuration view of the pause menu: the player presses one key
-// per action, LEFT to BTN3, into a working copy of the keymap.
+// The key- and button-configuration views of the pause menu: the player
+// presses one key (or one gamepad button) per action, LEFT to BTN3, into a
+// working copy of the keymap.
 #pragma once
 
 #include <raylib.h>
 
+#include <array>
 #include <optional>
 #include <vector>
 
+#include "input/gamepad.hpp"
+#include "input/input_device.hpp"
 #include "input/keymap.hpp"
 
 namespace key_config {
@@ -20,15 +24,22 @@ bool is_known_key(int code);
 // search with nothing.
 std::optional<int> candidate(const std::vector<int>& pressed_keys);
 
-// Where a capture stands: the working keymap and the slot to fill next.
+// The button this frame offers for binding: the first button, in button
+// order, that went down on pads 0 to 3 in turn and can be bound (one with a
+// label in every family: the d-pad, the four faces, the shoulders). Start,
+// Select, the triggers and the stick buttons are passed over.
+std::optional<int> button_candidate(const input_device::DeviceState& dev);
+
+// Where a capture stands: the working keymap's keys or buttons, one slot per
+// action, and the slot to fill next.
 struct Capture {
-  keymap::Keymap& keys;
+  std::array<std::optional<int>, 7>& slots;
   int& index;
 };
 
-// Binds `key` to slot `index` unless another slot already holds it, and
-// moves on. Answers whether the key was taken.
-bool bind(Capture c, int key);
+// Binds `code` to slot `index` unless another slot already holds it, and
+// moves on. Answers whether the code was taken.
+bool bind(Capture c, int code);
 
 // Steps back one action and clears its slot; nothing on the first action.
 void undo(Capture c);
@@ -36,7 +47,10 @@ void undo(Capture c);
 // True once every action has its key.
 bool complete(int index);
 
-// The view's header, rows and footer for a w by h target.
+// The key view's header, rows and footer for a w by h target.
 void draw(const Font& font, const keymap::Keymap& capture, int index, int w, int h);
+// The button view's, its buttons named for the family of the pad in use.
+void draw_buttons(const Font& font, const keymap::Keymap& capture, int index, gamepad::GamepadFamily family, int w,
+                  int h);
 
 }  // namespace key_config

@@ -52,6 +52,7 @@ const char* title(View v) {
     case View::Input: return "INPUT";
     case View::InputTest: return "INPUT TEST";
     case View::KeyConfig: return "KEY CONFIG (KEYBOARD)";
+    case View::ButtonConfig: return "BUTTON CONFIG (GAMEPAD)";
     case View::ClearSave: return "CLEAR SAVE?";
   }
   return "";
@@ -82,9 +83,9 @@ void draw_main(const PauseMenu& m, const Font& font, const settings::Settings& s
 }
 
 void draw_input(const PauseMenu& m, const Font& font) {
-  text(font, "Test", 32, 36, white());
-  text(font, "Configure Keys", 32, 54, white());
-  marker(m.time, m.input_choice == 0 ? 36 : 54);
+  const char* rows[INPUT_ROWS] = {"Test", "Configure Keys", "Configure Buttons"};
+  for (int i = 0; i < INPUT_ROWS; ++i) text(font, rows[i], 32, 36 + 18 * i, white());
+  marker(m.time, 36 + 18 * m.input_choice);
 }
 
 void draw_input_test(const PauseMenu& m, const Font& font, const keymap::Keymap& keymap,
@@ -133,6 +134,9 @@ void PauseMenu::draw(const Font& font, const settings::Settings& settings, const
     case View::Input: draw_input(*this, font); break;
     case View::InputTest: draw_input_test(*this, font, keymap, family, w, h); break;
     case View::KeyConfig: key_config::draw(font, capture.value_or(keymap::Keymap{}), capture_index, w, h); break;
+    case View::ButtonConfig:
+      key_config::draw_buttons(font, capture.value_or(keymap::Keymap{}), capture_index, family, w, h);
+      break;
     case View::ClearSave: draw_clear_save(*this, font, w); break;
   }
 }

@@ -14,11 +14,15 @@ namespace {
 
 constexpr double VOLUME_STEP = 0.2;
 
-bool start_pressed(const input_device::DeviceState& dev) {
+bool any_pad_pressed(const input_device::DeviceState& dev, int button) {
   for (const auto& pad : dev.pads)
-    if (pad.available && input_device::button_pressed(pad, GAMEPAD_START)) return true;
+    if (pad.available && input_device::button_pressed(pad, button)) return true;
   return false;
 }
+
+bool start_pressed(const input_device::DeviceState& dev) { return any_pad_pressed(dev, GAMEPAD_START); }
+
+bool capturing(View v) { return v == View::KeyConfig || v == View::ButtonConfig; }
 
 }  // namespace
 
@@ -58,10 +62,9 @@ void PauseMenu::close() {
 std::optional<PauseAction> PauseMenu::update(const FrameInput& in, const settings::Settings& settings,
                                              const keymap::Keymap& keymap, float dt) {
   MenuInput m = read_inputs(in.dev, keymap);
-  // While keys are captured Enter is one more key that never binds and P one
-  // that does: only Escape, Start and the touch pad's pause button leave.
-  if (open && view == View::KeyConfig && !in.dev.key_pressed(KEY_ESCAPE) && !start_pressed(in.dev) &&
-      !in.dev.touch.pause)
+  // While keys or buttons are captured Enter is one more key that never binds
+  // and P one that does: only Escape, Start and the touch pad's pause button leave.
+  if (open && capturing(view) && !in.dev.key_pressed(KEY_ESCAPE) && !start_pressed(in.dev) && !in.dev.touch.pause)
     m.toggle = false;
   for (int a = 1; a <= input::ACTION_COUNT; ++a) held[a - 1] = input::action_down(in.dev, keymap, a);
   was_open = open;
@@ -86,6 +89,7 @@ std::optional<PauseAction> PauseMenu::update(const FrameInput& in, const setting
         view = View::Input;
         break;
       case View::KeyConfig:
+      case View::ButtonConfig:
         view = View::Input;
         capture.reset();
         break;
@@ -105,14 +109,16 @@ std::optional<PauseAction> PauseMenu::update(const FrameInput& in, const setting
         view = View::Main;
         break;
       }
-      if (m.up || m.down) input_choice = 1 - input_choice;
+      // Down wins when both are pressed.
+      if (m.down) input_choice = (input_choice + 1) % INPUT_ROWS;
+      else if (m.up) input_choice = (input_choice + INPUT_ROWS - 1) % INPUT_ROWS;
       if (m.confirm) {
-        if (input_choice == 0) {
+        if (input_choice == INPUT_TEST) {
           view = View::InputTest;
         } else {
           capture_index = 0;
           capture = keymap;
-          view = View::KeyConfig;
+          view = input_choice == INPUT_KEYS ? View::KeyConfig : View::ButtonConfig;
         }
       }
       break;
@@ -121,6 +127,8 @@ std::optional<PauseAction> PauseMenu::update(const FrameInput& in, const setting
       break;
     case View::KeyConfig:
       return update_key_config(in);
+    case View::ButtonConfig:
+      return update_button_config(in);
     case View::ClearSave:
       if (m.back) {
         view = View::Main;
@@ -186,11 +194,35 @@ std::optional<PauseAction> PauseMenu::update_key_config(const FrameInput& in) {
     return Keymap{keymap::Keymap{}};
   }
   if (in.dev.key_pressed(KEY_BACKSPACE)) {
-    key_config::undo({*capture, capture_index});
+    key_config::undo({capture->overrides, capture_index});
     return std::nullopt;
   }
   const std::optional<int> key = key_config::candidate(in.pressed_keys);
-  if (!key || !key_config::bind({*capture, capture_index}, *key)) return std::nullopt;
+  if (!key || !key_config::bind({capture->overrides, capture_index}, *key)) return std::nullopt;
+  return finish_capture();
+}
+
+// The same rules as for keys, on the pads: Select (or Backspace) steps back,
+// Delete restores the default buttons and keeps the player's keys.
+std::optional<PauseAction> PauseMenu::update_button_config(const FrameInput& in) {
+  if (!capture) capture = keymap::Keymap{};
+  if (in.dev.key_pressed(KEY_DELETE)) {
+    keymap::Keymap defaults = *capture;
+    defaults.buttons = {};
+    view = View::InputTest;
+    capture.reset();
+    return Keymap{defaults};
+  }
+  if (in.dev.key_pressed(KEY_BACKSPACE) || any_pad_pressed(in.dev, GAMEPAD_SELECT)) {
+    key_config::undo({capture->buttons, capture_index});
+    return std::nullopt;
+  }
+  const std::optional<int> button = key_config::button_candidate(in.dev);
+  if (!button || !key_config::bind({capture->buttons, capture_index}, *button)) return std::nullopt;
+  return finish_capture();
+}
+
+std::optional<PauseAction> PauseMenu::finish_capture() {
   if (!key_config::complete(capture_index)) return std::nullopt;
   Keymap done{*capture};
   capture.reset();

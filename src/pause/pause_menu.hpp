@@ -38,7 +38,7 @@ struct Screenshot {};  // taken of the next frame, without the menu
 using PauseAction =
     std::variant<Resume, MusicVolume, SfxVolume, ToggleFullscreen, ResetGame, ClearSave, Keymap, Quit, Screenshot>;
 
-enum class View { Main, Input, InputTest, KeyConfig, ClearSave };
+enum class View { Main, Input, InputTest, KeyConfig, ButtonConfig, ClearSave };
 
 // Rows of the main view, top to bottom.
 inline constexpr int ROW_CONTINUE = 0;
@@ -55,6 +55,14 @@ inline constexpr int ROW_SCREENSHOT = 8;
 
 // raylib's Start button (middle right).
 inline constexpr int GAMEPAD_START = GAMEPAD_BUTTON_MIDDLE_RIGHT;
+// raylib's Select / Back button (middle left): steps back in a button capture.
+inline constexpr int GAMEPAD_SELECT = GAMEPAD_BUTTON_MIDDLE_LEFT;
+
+// Rows of the input view.
+inline constexpr int INPUT_TEST = 0;
+inline constexpr int INPUT_KEYS = 1;
+inline constexpr int INPUT_BUTTONS = 2;
+inline constexpr int INPUT_ROWS = 3;
 
 // The devices of one frame as the menu reads them: the snapshot the actions
 // are tested on, and the keys raylib queued as pressed, in order.
@@ -85,12 +93,12 @@ struct PauseMenu {
   bool was_open = false;  // `open` when the latest update began
   View view = View::Main;
   int selected = 0;      // main view row
-  int input_choice = 0;  // 0 Test, 1 Configure Keys
+  int input_choice = 0;  // INPUT_TEST, INPUT_KEYS or INPUT_BUTTONS
   int clear_choice = 0;  // 0 No, 1 Yes
   float time = 0;        // frame times summed; bobs the marker
   std::array<bool, 7> held{};
   int capture_index = 0;                  // next action to bind
-  std::optional<keymap::Keymap> capture;  // the keymap being built in the key configuration
+  std::optional<keymap::Keymap> capture;  // the keymap being built in the key or button configuration
   bool screenshot_row = false;            // the main view ends with "Screenshot"
 
   // Rows of the main view: MAIN_ROWS, one more with the screenshot row.
@@ -111,6 +119,9 @@ struct PauseMenu {
  private:
   std::optional<PauseAction> update_main(const MenuInput& in, const settings::Settings& settings);
   std::optional<PauseAction> update_key_config(const FrameInput& in);
+  std::optional<PauseAction> update_button_config(const FrameInput& in);
+  // The capture is complete: its keymap goes to the session, the input test shows.
+  std::optional<PauseAction> finish_capture();
   void close();
 };
 

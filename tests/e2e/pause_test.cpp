@@ -193,7 +193,8 @@ TEST_F(PauseGame, APlayerPausesSetsTheMusicRemapsClearsTheSaveAndQuits) {
     expect_marker(s, 36, {54});
     EXPECT_TRUE(s.any_white(32, 60, 36, 47));   // "Test"
     EXPECT_TRUE(s.any_white(32, 110, 54, 65));  // "Configure Keys"
-    EXPECT_FALSE(s.any_white(32, 300, 70, 160));
+    EXPECT_TRUE(s.any_white(32, 130, 72, 83));  // "Configure Buttons"
+    EXPECT_FALSE(s.any_white(32, 300, 88, 160));
   }
   {
     SCOPED_TRACE("input test, BTN2 held");

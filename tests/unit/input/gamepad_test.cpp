@@ -163,3 +163,35 @@ TEST(Gamepad, ProbeReportsEachChangeOnce) {
   EXPECT_EQ(probe.update(stale), V{});
   EXPECT_EQ(probe.last_seen[2], std::nullopt);
 }
+
+TEST(Gamepad, PadLabelsAndColumnsFollowTheButtonsOfTheKeymap) {
+  keymap::Keymap km;
+  km.buttons[ACTION_BTN1 - 1] = 8;   // west
+  km.buttons[ACTION_BTN2 - 1] = 5;   // north, BTN3's first default
+  km.buttons[ACTION_UP - 1] = 9;     // left shoulder
+  km.buttons[ACTION_DOWN - 1] = 11;  // right shoulder
+  // BTN3 lost both defaults (north to BTN2, west to BTN1): no pad button is left for it.
+  EXPECT_EQ(mapping_for(ACTION_BTN3, km, true, gamepad::GamepadFamily::Xbox), std::nullopt);
+  EXPECT_EQ(binding_columns(km, gamepad::GamepadFamily::Xbox)[6].gamepad, "");
+  const char* xbox[7] = {"Left", "Right", "LB", "RB", "X", "Y", nullptr};
+  const char* xbox_columns[7] = {"Left, Left", "Right, Right", "LB, Up", "RB, Down", "X", "Y", ""};
+  const char* ps[7] = {"Left", "Right", "L1", "R1", "Square", "Triangle", nullptr};
+  const auto rows = binding_columns(km, gamepad::GamepadFamily::Xbox);
+  for (int a = 1; a <= 7; ++a) {
+    const auto want = xbox[a - 1] ? std::optional<std::string>(xbox[a - 1]) : std::nullopt;
+    EXPECT_EQ(mapping_for(a, km, true, gamepad::GamepadFamily::Xbox), want) << a;
+    const auto want_ps = ps[a - 1] ? std::optional<std::string>(ps[a - 1]) : std::nullopt;
+    EXPECT_EQ(mapping_for(a, km, true, gamepad::GamepadFamily::PlayStation), want_ps) << a;
+    EXPECT_EQ(rows[a - 1].gamepad, xbox_columns[a - 1]) << a;
+  }
+  // The keyboard side is untouched by the buttons.
+  EXPECT_EQ(mapping_for(ACTION_BTN1, km, false, gamepad::GamepadFamily::Xbox), "Z");
+  EXPECT_EQ(rows[4].keyboard, "Z, J");
+
+  // A direction whose only default button went elsewhere keeps its stick's label.
+  keymap::Keymap dpad;
+  dpad.buttons[ACTION_BTN1 - 1] = 4;  // d-pad left
+  EXPECT_EQ(mapping_for(ACTION_LEFT, dpad, true, gamepad::GamepadFamily::Xbox), "Left");
+  EXPECT_EQ(binding_columns(dpad, gamepad::GamepadFamily::Xbox)[0].gamepad, "Left");
+  EXPECT_EQ(mapping_for(ACTION_BTN1, dpad, true, gamepad::GamepadFamily::Nintendo), "Left");
+}

@@ -337,3 +337,48 @@ TEST(Input, CursorRequestReadsBackAtOnceAndIsTakenOnce) {
   EXPECT_EQ(c.take(), std::nullopt);
   EXPECT_TRUE(c.visible);
 }
+
+// A button of the player's own replaces the action's default buttons on every
+// pad, and takes itself away from the action it was a default of.
+TEST(Input, PadBindingsFollowTheButtonsOfTheKeymap) {
+  keymap::Keymap km;
+  km.buttons[ACTION_BTN1 - 1] = 8;   // BTN1 on west, BTN3's second default
+  km.buttons[ACTION_LEFT - 1] = 11;  // LEFT on the right shoulder, BTN2's second default
+  struct Case {
+    const char* name;
+    int button;
+    std::string held;
+  } cases[] = {
+      {"Xbox Wireless Controller", 8, "BTN1"},                  // west: no longer BTN3's
+      {"Xbox Wireless Controller", 7, ""},                      // south: BTN1's default, replaced
+      {"Xbox Wireless Controller", 9, ""},                      // left shoulder: BTN1's other default
+      {"Xbox Wireless Controller", 5, "BTN3"},                  // north: BTN3 keeps its first default
+      {"Xbox Wireless Controller", 11, "LEFT"},
+      {"Xbox Wireless Controller", 6, "BTN2"},                  // east: BTN2 keeps its first default
+      {"Xbox Wireless Controller", 4, ""},                      // d-pad left: replaced
+      {"Nintendo Switch Pro Controller", 8, "BTN1"},            // the same button on every family
+      {"Nintendo Switch Pro Controller", 6, ""},                // Nintendo's BTN1 default, replaced
+      {"Nintendo Switch Pro Controller", 7, "BTN2"},
+  };
+  for (const auto& c : cases) {
+    DeviceState d;
+    d.pads[1] = pad(c.name);
+    d.pads[1].down[c.button] = d.pads[1].pressed[c.button] = true;
+    input::InputState s = sample(d, km);
+    EXPECT_EQ(held_names(s), c.held) << c.name << " button " << c.button;
+    EXPECT_EQ(s.actions_pressed, s.actions_down) << c.name << " button " << c.button;
+    // A bound button makes the pad the source; one bound to nothing does not.
+    EXPECT_EQ(s.last_source_gamepad, !c.held.empty()) << c.name << " button " << c.button;
+  }
+  // The stick still moves LEFT; releases follow the same buttons.
+  DeviceState d;
+  d.pads[0] = pad("Xbox Wireless Controller");
+  d.pads[0].axes = {-0.9f, 0};
+  d.pads[0].released[8] = true;
+  d.pads[0].released[7] = true;
+  input::InputState s = sample(d, km);
+  EXPECT_EQ(held_names(s), "LEFT");
+  EXPECT_EQ(s.actions_released, 1u << (ACTION_BTN1 - 1));
+  EXPECT_EQ(effective_buttons(km, ACTION_BTN3, gamepad::GamepadFamily::Xbox).count, 1);
+  EXPECT_TRUE(effective_buttons(km, 0, gamepad::GamepadFamily::Xbox).empty());
+}

@@ -6,8 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "input/keymap_json.hpp"
 #include "support/data_home.hpp"
+#include "support/fixtures.hpp"
 
 namespace fs = std::filesystem;
 using keymap::Keymap;
@@ -106,4 +109,62 @@ TEST(KeymapFile, ADamagedFileWarnsAndGivesTheDefaults) {
   EXPECT_NE(err.find("keymap: parse error: "), std::string::npos) << err;
   EXPECT_NE(err.find("; using defaults"), std::string::npos) << err;
   EXPECT_EQ(read_file(dir / "keymap.json"), "{\"overrides\": {\"BTN1\": \"Q\"");
+}
+
+TEST(KeymapFile, ButtonNamesCoverTheBindableButtonsBothWays) {
+  int named = 0;
+  for (int b = -1; b < 20; ++b) {
+    const auto name = keymap::button_name(b);
+    if (!name) continue;
+    ++named;
+    EXPECT_EQ(keymap::button_code(*name), b) << *name;
+  }
+  EXPECT_EQ(named, 10);
+  EXPECT_EQ(keymap::button_name(7), "South");
+  EXPECT_EQ(keymap::button_name(1), "DpadUp");
+  for (int b : {0, 10, 12, 13, 14, 15, 16, 17}) EXPECT_FALSE(keymap::button_name(b)) << b;
+  for (const char* name : {"south", "A", "Cross", "", "Start"}) EXPECT_FALSE(keymap::button_code(name)) << name;
+}
+
+// Buttons live in a member of their own: a file without it (from a version
+// that knew only keys) loads as before, and the keys of a file with it read
+// the same with or without that member, as a version that knows only
+// "overrides" reads them.
+TEST(KeymapFile, ButtonsLiveBesideTheKeysInAMemberOlderVersionsSkip) {
+  Keymap keys = with({{1, KEY_H}, {5, KEY_SPACE}});
+  Keymap both = keys;
+  both.buttons[4] = 8;   // BTN1 on west
+  both.buttons[6] = 7;   // BTN3 on south
+  both.buttons[2] = 9;   // UP on the left shoulder
+
+  const std::string old_file = testing_support::read_fixture("input/keymap/keys-only.json");
+  const std::string new_file = testing_support::read_fixture("input/keymap/with-buttons.json");
+  EXPECT_EQ(*keymap::parse(old_file), keys);
+  EXPECT_EQ(*keymap::parse(new_file), both);
+  // What this version writes is that file; a keyboard-only keymap still writes the old one.
+  EXPECT_EQ(*keymap::serialize(both), new_file);
+  EXPECT_EQ(*keymap::serialize(keys), old_file);
+  // The keys alone, as an older reader takes them, ignoring the member it does not know.
+  auto doc = nlohmann::json::parse(new_file);
+  EXPECT_TRUE(doc.contains("buttons"));
+  doc.erase("buttons");
+  EXPECT_EQ(keymap::parse(doc.dump())->overrides, both.overrides);
+
+  const std::pair<const char*, std::array<std::optional<int>, 7>> cases[] = {
+      {R"({"buttons": {"btn1": "South", "left": "south", "UP": 3}})", {std::nullopt, std::nullopt, std::nullopt,
+                                                                       std::nullopt, 7, std::nullopt, std::nullopt}},
+      {R"({"buttons": ["South"], "overrides": {}})", {}},
+      {R"({"buttons": {"JUMP": "South", "BTN2": "Start"}})", {}},
+  };
+  for (const auto& [text, buttons] : cases) {
+    auto got = keymap::parse(text);
+    ASSERT_TRUE(got) << text;
+    EXPECT_EQ(got->buttons, buttons) << text;
+    EXPECT_EQ(got->overrides, Keymap{}.overrides) << text;
+  }
+
+  DataHome home;
+  ASSERT_TRUE(keymap::write(test_id(), both));
+  EXPECT_EQ(read_file(home.path() / "com.example.keymaptest" / "keymap.json"), new_file);
+  EXPECT_EQ(keymap::load(test_id()), both);
 }

@@ -71,6 +71,14 @@ class Menu : public ::testing::Test {
     step(press({Z}));
     ASSERT_EQ(menu.view, View::KeyConfig);
   }
+  void open_button_config() {
+    open_at(pause_menu::ROW_INPUT);
+    step(press({Z}));
+    step(press({UP}));  // from Test up to the last row
+    ASSERT_EQ(menu.input_choice, pause_menu::INPUT_BUTTONS);
+    step(press({Z}));
+    ASSERT_EQ(menu.view, View::ButtonConfig);
+  }
 
   PauseMenu menu;
   settings::Settings settings;
@@ -465,6 +473,112 @@ TEST_F(Menu, NavigationFollowsThePlayersKeymap) {
   EXPECT_EQ(menu.selected, pause_menu::ROW_FULLSCREEN);
   EXPECT_FALSE(step(press({Z})));  // nor is Z BTN1's
   EXPECT_TRUE(is<pause_menu::ToggleFullscreen>(step(press({83}))));
+}
+
+TEST_F(Menu, ACaptureOfSevenButtonsKeepsTheKeysAndShowsTheInputTest) {
+  keymap.overrides[0] = 81;  // LEFT on Q stays
+  open_button_config();
+  EXPECT_EQ(menu.capture_index, 0);
+  ASSERT_TRUE(menu.capture);
+  EXPECT_EQ(*menu.capture, keymap);
+  // West, east, north, south, both shoulders, d-pad up; each on the pad that pressed it.
+  const int buttons[7] = {8, 6, 5, 7, 9, 11, 1};
+  for (int i = 0; i < 6; ++i) {
+    pause_menu::FrameInput in = pad_press(buttons[i]);
+    if (i % 2) std::swap(in.dev.pads[0], in.dev.pads[2]);
+    EXPECT_FALSE(step(in)) << i;
+    EXPECT_EQ(menu.capture_index, i + 1);
+  }
+  const auto a = step(pad_press(buttons[6], "DualSense Wireless Controller"));
+  ASSERT_TRUE(is<pause_menu::Keymap>(a));
+  const keymap::Keymap& got = std::get<pause_menu::Keymap>(*a).keymap;
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(got.buttons[i], buttons[i]) << i;
+  EXPECT_EQ(got.overrides, keymap.overrides);
+  EXPECT_EQ(menu.view, View::InputTest);
+  EXPECT_FALSE(menu.capture);
+}
+
+TEST(ButtonCandidate, TakesTheFirstBindableButtonOfThePadsInTurn) {
+  struct Case {
+    std::vector<std::pair<int, int>> pressed;  // pad, button
+    std::optional<int> want;
+  } cases[] = {
+      {{}, std::nullopt},
+      {{{0, 15}}, std::nullopt},           // Start cancels
+      {{{0, 13}}, std::nullopt},           // Select steps back
+      {{{0, 10}, {0, 12}}, std::nullopt},  // triggers have no label in every family
+      {{{0, 16}, {0, 17}, {0, 14}, {0, 0}}, std::nullopt},
+      {{{0, 10}, {0, 7}}, 7},
+      {{{1, 9}, {0, 11}}, 11},  // pad 0 before pad 1
+      {{{3, 4}}, 4},
+      {{{2, 8}, {2, 5}}, 5},    // in button order
+  };
+  for (const Case& c : cases) {
+    input_device::DeviceState d;
+    for (auto [p, b] : c.pressed) {
+      d.pads[p].available = true;
+      d.pads[p].pressed[b] = d.pads[p].down[b] = true;
+    }
+    EXPECT_EQ(key_config::button_candidate(d), c.want) << testing::PrintToString(c.pressed);
+  }
+  input_device::DeviceState gone;  // a pad that is not available offers nothing
+  gone.pads[0].pressed[7] = true;
+  EXPECT_EQ(key_config::button_candidate(gone), std::nullopt);
+}
+
+TEST_F(Menu, ButtonCaptureRefusesDuplicatesAndStepsBackWithSelectOrBackspace) {
+  keymap.buttons[6] = 8;  // BTN3 kept west from an earlier remap
+  open_button_config();
+  for (int b : {10, 12, 16, 13}) {
+    EXPECT_FALSE(step(pad_press(b))) << b;
+    EXPECT_EQ(menu.capture_index, 0) << b;
+    EXPECT_EQ(menu.view, View::ButtonConfig) << b;
+  }
+  EXPECT_FALSE(step(press({Z})));  // keys bind nothing here
+  EXPECT_FALSE(step(pad_press(8)));  // west is BTN3's, still in the working keymap
+  EXPECT_EQ(menu.capture_index, 0);
+  step(pad_press(7));
+  step(pad_press(6));
+  ASSERT_EQ(menu.capture_index, 2);
+  EXPECT_FALSE(step(pad_press(7)));  // south is LEFT's now
+  EXPECT_EQ(menu.capture_index, 2);
+  step(pad_press(pause_menu::GAMEPAD_SELECT));
+  EXPECT_EQ(menu.capture_index, 1);
+  EXPECT_FALSE(menu.capture->buttons[1]);
+  step(press({BACKSPACE}));
+  EXPECT_EQ(menu.capture_index, 0);
+  EXPECT_FALSE(menu.capture->buttons[0]);
+  step(pad_press(6));  // east again, now for LEFT
+  EXPECT_EQ(menu.capture->buttons[0], 6);
+}
+
+TEST_F(Menu, DeleteRestoresTheDefaultButtonsAndKeepsTheKeys) {
+  keymap.overrides[0] = 81;
+  keymap.buttons[4] = 8;
+  open_button_config();
+  step(pad_press(7));
+  const auto a = step(press({DEL}));
+  ASSERT_TRUE(is<pause_menu::Keymap>(a));
+  keymap::Keymap want;
+  want.overrides[0] = 81;
+  EXPECT_EQ(std::get<pause_menu::Keymap>(*a).keymap, want);
+  EXPECT_EQ(menu.view, View::InputTest);
+  EXPECT_FALSE(menu.capture);
+}
+
+TEST_F(Menu, EscapeOrStartCancelAButtonCaptureAndEnterOrPDoNot) {
+  for (const pause_menu::FrameInput& cancel : {press({ESC}), pad_press(pause_menu::GAMEPAD_START)}) {
+    menu = PauseMenu{};
+    open_button_config();
+    step(pad_press(7));
+    for (int k : {ENTER, P}) {
+      EXPECT_FALSE(step(press({k})));
+      EXPECT_EQ(menu.view, View::ButtonConfig);
+    }
+    EXPECT_FALSE(step(cancel));
+    EXPECT_EQ(menu.view, View::Input);
+    EXPECT_FALSE(menu.capture);
+  }
 }
 
 TEST_F(Menu, TimeSumsTheFrameTimesOpenOrClosed) {
