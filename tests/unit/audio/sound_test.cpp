@@ -560,6 +560,33 @@ TEST_F(MusicLibraryTest, FadeToCrossFadesOverTheGivenTime) {
   EXPECT_FALSE(IsMusicStreamPlaying(*lib.find("tune")));
 }
 
+// A tracker module streams from its own decoder; a fade treats it as any
+// track. (The module is listed only where the file view offers the type.)
+TEST_F(MusicLibraryTest, AModuleTrackFadesInAndOutLikeAnyOther) {
+  MemoryFs fs;
+  fs.extra_music_extensions = {"mod"};
+  fs.save("music/theme.wav", read_fixture("sound/music/theme.wav"));
+  fs.save("music/tune.mod", read_fixture("sound/music/tune.mod"));
+  music::MusicLibrary lib = music::MusicLibrary::load(*g_device, fs);
+  ASSERT_NE(lib.find("tune"), nullptr);
+  lib.start("theme", true);
+  lib.fade_to("tune", 0.5f);
+  lib.update(0.25f);
+  EXPECT_FLOAT_EQ(lib.gain("tune"), 0.5f);
+  EXPECT_FLOAT_EQ(lib.gain("theme"), 0.5f);
+  lib.update(0.25f);
+  EXPECT_EQ(lib.playing(), "tune");
+  EXPECT_EQ(lib.fading_out(), std::nullopt);
+  EXPECT_FALSE(IsMusicStreamPlaying(*lib.find("theme")));
+  feed(lib, 0.3);
+  EXPECT_TRUE(IsMusicStreamPlaying(*lib.find("tune"))) << "the module loops on";
+  EXPECT_GT(GetMusicTimePlayed(*lib.find("tune")), 0.0f);
+  lib.fade_to("theme", 0);
+  EXPECT_EQ(lib.playing(), "theme");
+  EXPECT_FALSE(IsMusicStreamPlaying(*lib.find("tune")));
+  lib.stop();
+}
+
 TEST_F(MusicLibraryTest, PlayingEndsWithATrackPlayedOnce) {
   MemoryFs fs;
   fs.save("music/blip.wav", read_fixture("sound/music/blip.wav"));

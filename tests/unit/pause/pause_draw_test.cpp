@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <raylib.h>
 
+#include <cmath>
 #include <vector>
 
 #include "gfx/palette.hpp"
@@ -59,6 +60,37 @@ TEST_F(GfxRender, ANarrowGameGetsTheKeyFooterOnThreeLines) {
     UnloadRenderTexture(big_);
     big_ = {};
   }
+}
+
+// The button configuration names the buttons for the family of the pad in
+// use: the block of rows is centred on its widest row, here "LEFT: Cross".
+TEST_F(GfxRender, TheButtonConfigurationNamesButtonsForThePadsFamily) {
+  pause_menu::PauseMenu m;
+  m.open = true;
+  m.view = pause_menu::View::ButtonConfig;
+  m.capture = keymap::Keymap{};
+  m.capture->buttons[0] = 7;  // south
+  m.capture_index = 1;
+  big_ = LoadRenderTexture(320, 180);
+  ASSERT_NE(big_.id, 0u);
+  draw([&] { m.draw(font_.get(), {}, {}, gamepad::GamepadFamily::PlayStation, 320, 180); }, &big_);
+  Frame f(big_);
+  f.keep("pause_buttons");
+  const int widest = pause_draw::text_width("LEFT: Cross");
+  ASSERT_GT(widest, pause_draw::text_width("RIGHT: --"));
+  const int left = static_cast<int>(std::round((320 - widest) * 0.5));
+  EXPECT_TRUE(white_in(f, left, left + 1, 57, 67));
+  EXPECT_FALSE(white_in(f, 5, left - 1, 57, 67));
+  const char* header = "Press button for: RIGHT";
+  const int hx = pause_draw::centred_x(320, header);
+  EXPECT_TRUE(white_in(f, hx, hx + 1, 36, 46));
+  EXPECT_FALSE(white_in(f, 5, hx - 1, 36, 46));
+  const char* footer = "START CANCEL  -  SELECT UNDO  -  DEL RESET";
+  const int fx = pause_draw::centred_x(320, footer);
+  EXPECT_TRUE(white_in(f, fx, fx + 1, 160, 170));
+  EXPECT_FALSE(white_in(f, 5, fx - 1, 160, 170));
+  UnloadRenderTexture(big_);
+  big_ = {};
 }
 
 TEST_F(GfxRender, TheScreenshotRowStaysInsideTheFrame) {
