@@ -285,6 +285,10 @@ Result<Bundle> Bundle::from_project(const fs::path& main_script, std::vector<std
                              [](std::string_view ext) { return vfs::music_extension(ext).has_value(); });
       !s)
     return s.error();
+  if (Status s = collect_dir(bundle, project, "maps", inside,
+                             [](std::string_view ext) { return ext == "tmj" || ext == "json"; });
+      !s)
+    return s.error();
   if (Status s = collect_tree(bundle, project, "data", inside); !s) return s.error();
   return bundle;
 }

@@ -33,6 +33,10 @@ bool safe_rel_path(std::string_view path) {
   }
 }
 
+bool map_name_ok(std::string_view name) {
+  return name.find('/') == std::string_view::npos && safe_rel_path(name);
+}
+
 std::optional<std::vector<std::string>> module_candidates(std::string_view name) {
   if (name.empty() || name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos)
     return std::nullopt;
@@ -163,6 +167,47 @@ std::map<std::string, fs::file_time_type> VirtualFs::sfx_manifest() const {
   for (auto& item : list("sfx")) {
     if (item.parts.extension != "wav") continue;
     if (auto t = mtime(item.rel)) manifest[item.parts.stem] = *t;
+  }
+  return manifest;
+}
+
+namespace {
+
+// The extensions of a map file, the one Tiled saves by default first.
+constexpr std::string_view kMapExtensions[] = {"tmj", "json"};
+
+}  // namespace
+
+std::vector<std::string> VirtualFs::map_names() const {
+  std::vector<std::string> names;
+  for (auto& item : list("maps")) {
+    if (!item.parts.extension || !vfs::map_name_ok(item.parts.stem)) continue;
+    for (std::string_view ext : kMapExtensions)
+      if (*item.parts.extension == ext) names.push_back(std::move(item.parts.stem));
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
+std::optional<vfs::MapSource> VirtualFs::read_map(std::string_view name) const {
+  if (!vfs::map_name_ok(name)) return std::nullopt;
+  for (std::string_view ext : kMapExtensions) {
+    std::string rel = "maps/" + std::string(name) + "." + std::string(ext);
+    if (auto bytes = read(rel)) return vfs::MapSource{std::move(*bytes), std::move(rel)};
+  }
+  return std::nullopt;
+}
+
+std::map<std::string, fs::file_time_type> VirtualFs::map_manifest() const {
+  std::map<std::string, fs::file_time_type> manifest;
+  for (const std::string& name : map_names()) {
+    for (std::string_view ext : kMapExtensions) {
+      if (auto t = mtime("maps/" + name + "." + std::string(ext))) {
+        manifest[name] = *t;
+        break;
+      }
+    }
   }
   return manifest;
 }

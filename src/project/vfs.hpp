@@ -27,6 +27,12 @@ struct ModuleSource {
   std::string chunk_name;
 };
 
+// A map file as read: its bytes, and its path in the project ("maps/level1.tmj").
+struct MapSource {
+  Bytes bytes;
+  std::string rel;
+};
+
 struct MusicEntry {
   std::string stem;
   std::string extension;  // lower case: ogg, mp3, wav or flac
@@ -56,6 +62,10 @@ void for_each_file_below(const std::filesystem::path& root, std::string_view dir
 // call per entry.
 MTime newest_lua_mtime(const std::filesystem::path& root);
 
+// Whether `name` may name a map: the stem of a file directly in maps/ (no
+// "/", backslash, "." or ".." part, not empty).
+bool map_name_ok(std::string_view name);
+
 // One of ogg, mp3, wav, flac after ASCII lower-casing; answers the lowered text.
 std::optional<std::string> music_extension(std::string_view extension);
 
@@ -83,6 +93,11 @@ class VirtualFs {
   std::vector<vfs::MusicEntry> music_entries() const;
   std::optional<vfs::Bytes> read_music(std::string_view stem, std::string_view extension) const;
   std::map<std::string, std::filesystem::file_time_type> music_manifest() const;
+  // Maps: maps/NAME.tmj, or maps/NAME.json when there is no .tmj of that name.
+  // The names in ascending order, each once.
+  std::vector<std::string> map_names() const;
+  std::optional<vfs::MapSource> read_map(std::string_view name) const;
+  std::map<std::string, std::filesystem::file_time_type> map_manifest() const;
   std::optional<vfs::ModuleSource> read_module(std::string_view name) const;
   vfs::MTime module_mtime(std::string_view name) const;
   std::optional<vfs::Bytes> read_file(std::string_view rel) const;
@@ -102,7 +117,7 @@ class VirtualFs {
 
   // The primitives. `rel` is a relative path with "/", already checked by the
   // rules or one of the layout's fixed names; every failure answers none/empty.
-  // The names the backing holds below `dir` ("sfx", "music"), in its own order.
+  // The names the backing holds below `dir` ("sfx", "music", "maps"), in its own order.
   virtual std::vector<Listed> list(std::string_view dir) const = 0;
   // The relative paths of every file below `dir` at any depth, in any order.
   virtual std::vector<std::string> list_tree(std::string_view dir) const = 0;

@@ -249,6 +249,23 @@ TEST_F(Project, CarriesTheDataFolderAtAnyDepthAndReadsItBack) {
   EXPECT_FALSE(data_files::read(v, "main.lua"));
 }
 
+TEST_F(Project, CarriesTheMapsAndReadsThemBack) {
+  put("main.lua", "");
+  put("maps/cave.tmj", "{\"cave\": 1}");
+  put("maps/town.json", "{}");
+  put("maps/sketch.tmx", "<map/>");
+  put("maps/trees.tsj", "{}");
+
+  auto b = bundle::Bundle::from_project(root / "main.lua");
+  ASSERT_TRUE(b) << b.error().display();
+  EXPECT_EQ(names(*b), (std::vector<std::string>{"main.lua", "maps/cave.tmj", "maps/town.json"}));
+  auto back = bundle::Bundle::deserialize(b->to_bytes());
+  ASSERT_TRUE(back) << back.error().display();
+  vfs::BundleBacked v(std::make_shared<bundle::Bundle>(*back));
+  EXPECT_EQ(v.map_names(), (std::vector<std::string>{"cave", "town"}));
+  EXPECT_EQ(v.read_map("cave")->bytes, "{\"cave\": 1}");
+}
+
 TEST_F(Project, EntryScriptIsStoredOnceAsMainEvenBesideAnotherMainLua) {
   put("game.lua", "GAME");
   put("main.lua", "OTHER MAIN");

@@ -326,6 +326,8 @@ TEST(Layout, EveryBackingAnswersTheSameForTheSameFiles) {
       {"music/Theme.OGG", "T"},       {"music/boss.flac", "B"},      {"music/.ogg", "H"},
       {"music/empty.", "E"},          {"music/cover.png", "C"},      {"world/tiles/init.lua", "INIT"},
       {"stub.lua", "---@meta\nreturn {}"}, {"stub/init.lua", "return 'shadowed'"}, {"shaders/crt.fs", "FS"},
+      {"maps/cave.tmj", "CAVE"},      {"maps/cave.json", "OLD CAVE"}, {"maps/town.json", "TOWN"},
+      {"maps/notes.txt", "N"},        {"maps/world/deep.tmj", "DEEP"}, {"maps/.tmj", "H"},
   };
   TempDir dir;
   auto bundle = std::make_shared<bundle::Bundle>();
@@ -358,6 +360,15 @@ TEST(Layout, EveryBackingAnswersTheSameForTheSameFiles) {
     EXPECT_EQ(v->read_module("stub"), std::nullopt) << what;  // an editor stub, never loaded
     EXPECT_EQ(v->read_file("shaders/crt.fs"), "FS") << what;
     EXPECT_EQ(v->read_file("shaders/../main.lua"), std::nullopt) << what;
+    // Maps: directly in maps/, the .tmj before the .json of the same name.
+    EXPECT_EQ(v->map_names(), (std::vector<std::string>{"cave", "town"})) << what;
+    ASSERT_TRUE(v->read_map("cave")) << what;
+    EXPECT_EQ(v->read_map("cave")->bytes, "CAVE") << what;
+    EXPECT_EQ(v->read_map("cave")->rel, "maps/cave.tmj") << what;
+    ASSERT_TRUE(v->read_map("town")) << what;
+    EXPECT_EQ(v->read_map("town")->rel, "maps/town.json") << what;
+    for (const char* name : {"world/deep", "../main", "notes", "", ".", "..", "a\\b"})
+      EXPECT_EQ(v->read_map(name), std::nullopt) << what << " " << name;
   }
 }
 
