@@ -19,11 +19,12 @@ struct TabButton {
   Rectangle bounds;
   const char* label;
 };
-constexpr std::array<TabButton, 4> kTabs = {{
+constexpr std::array<TabButton, 5> kTabs = {{
     {Tab::Jukebox, {20, 20, 170, 36}, "Jukebox [1]"},
     {Tab::TilePicker, {200, 20, 210, 36}, "TilePicker [2]"},
     {Tab::SaveInspector, {420, 20, 250, 36}, "SaveInspector [3]"},
     {Tab::ColorPalette, {680, 20, 230, 36}, "ColorPalette [4]"},
+    {Tab::Map, {920, 20, 130, 36}, "Map [5]"},
 }};
 
 // The toast sits in the bottom-right corner, over the tab's help line.
@@ -64,6 +65,16 @@ void reload_sheet(State& s) {
   msg::info("tools reloaded sprites.png");
 }
 
+// Maps read again after their files changed; a map that no longer parses keeps
+// its last good version and says why once.
+void reload_maps(State& s) {
+  if (!s.project) return;
+  for (const std::string& line : map_tab::refresh(s.maps, *s.project->files)) {
+    if (line.starts_with("tools reloaded map ")) msg::info("{}", line);
+    else msg::err("{}", line);
+  }
+}
+
 void handle_tab_input(State& s, const tools_input::Snapshot& in) {
   const std::optional<tilepicker::Sheet> sheet_size =
       s.sheet ? std::optional(tilepicker::Sheet{s.sheet->width, s.sheet->height}) : std::nullopt;
@@ -72,6 +83,7 @@ void handle_tab_input(State& s, const tools_input::Snapshot& in) {
     case Tab::TilePicker: show(s, tilepicker::handle_input(in, s.picker, sheet_size, s.clipboard)); break;
     case Tab::SaveInspector: show(s, save_inspector::handle_input(in, s.saves, s.opener)); break;
     case Tab::ColorPalette: show(s, palette_tab::handle_input(in, s.clipboard)); break;
+    case Tab::Map: map_tab::handle_input(in, s.maps); break;
   }
 }
 
@@ -102,6 +114,11 @@ void draw_tab_content(State& s, const tools_input::Snapshot& in) {
     }
     case Tab::SaveInspector: show(s, save_inspector::draw(font, s.saves, s.path, s.opener, in.now)); break;
     case Tab::ColorPalette: palette_tab::draw(font, GetMousePosition()); break;
+    case Tab::Map: {
+      const std::optional<std::string> maps_dir = s.project ? std::optional(s.project->maps_dir) : std::nullopt;
+      map_tab::draw(font, s.maps, s.sheet ? &s.sheet.get() : nullptr, maps_dir, GetMousePosition());
+      break;
+    }
   }
 }
 
@@ -125,6 +142,7 @@ void frame(State& s) {
   reload_sounds(s);
   s.tracks.update();
   reload_sheet(s);
+  reload_maps(s);
   if (auto t = tab_for_keys(in)) s.tab = *t;
   handle_tab_input(s, in);
   show(s, save_inspector::follow_open(s.saves, in.now));

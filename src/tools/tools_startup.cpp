@@ -27,6 +27,7 @@ std::optional<ProjectFiles> open_project(const std::string& path) {
   p.sfx_dir = (project->dir / "sfx").string();
   p.music_dir = (project->dir / "music").string();
   p.sheet_path = (project->dir / "sprites.png").string();
+  p.maps_dir = (project->dir / "maps").string();
   p.sprite_size = exporter::read_project_config(project->script).sprite_size;
   return p;
 }
@@ -44,6 +45,7 @@ void load_tabs(State& s) {
   jukebox::set_music(s.juke, s.tracks.names());
   s.saves = save_inspector::State::create(s.path);
   s.picker.sprite_size = s.project ? s.project->sprite_size : tilepicker::State{}.sprite_size;
+  s.maps.sprite_size = s.picker.sprite_size;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "project/vfs.hpp"
 #include "session/window.hpp"
 #include "tools/jukebox.hpp"
+#include "tools/map_tab.hpp"
 #include "tools/save_inspector.hpp"
 #include "tools/tilepicker.hpp"
 #include "tools/tools_ui.hpp"
@@ -26,7 +27,7 @@ namespace tools {
 // The project's files and where the tabs say they are.
 struct ProjectFiles {
   vfs::VfsHandle files;
-  std::string sfx_dir, music_dir, sheet_path;
+  std::string sfx_dir, music_dir, sheet_path, maps_dir;
   int sprite_size = 16;
 };
 
@@ -51,6 +52,7 @@ struct State {
   jukebox::State juke;
   save_inspector::State saves;
   tilepicker::State picker;
+  map_tab::State maps;
   tools_ui::Clipboard clipboard = tools_ui::system_clipboard;
   save_inspector::Opener opener = system_opener;
 

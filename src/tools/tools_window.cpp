@@ -23,11 +23,12 @@ std::optional<Project> resolve_project(const std::string& path) {
 }
 
 std::optional<Tab> tab_for_keys(const tools_input::Snapshot& in) {
-  constexpr std::array<std::pair<int, Tab>, 4> kKeys = {{
+  constexpr std::array<std::pair<int, Tab>, 5> kKeys = {{
       {KEY_ONE, Tab::Jukebox},
       {KEY_TWO, Tab::TilePicker},
       {KEY_THREE, Tab::SaveInspector},
       {KEY_FOUR, Tab::ColorPalette},
+      {KEY_FIVE, Tab::Map},
   }};
   std::optional<Tab> tab;
   for (const auto& [key, t] : kKeys)

@@ -1,5 +1,5 @@
-// `pomki tools`: the tools window with its four tabs (jukebox, tile picker,
-// save inspector, colour palette) and its toasts.
+// `pomki tools`: the tools window with its five tabs (jukebox, tile picker,
+// save inspector, colour palette, maps) and its toasts.
 #pragma once
 
 #include <filesystem>
@@ -11,7 +11,7 @@
 
 namespace tools {
 
-enum class Tab { Jukebox = 0, TilePicker = 1, SaveInspector = 2, ColorPalette = 3 };
+enum class Tab { Jukebox = 0, TilePicker = 1, SaveInspector = 2, ColorPalette = 3, Map = 4 };
 
 // The project a path argument names: a directory is the project itself;
 // anything else is resolved like a game path and its script's folder is the
@@ -22,7 +22,7 @@ struct Project {
 };
 std::optional<Project> resolve_project(const std::string& path);
 
-// Keys 1 to 4 pressed this frame select a tab.
+// Keys 1 to 5 pressed this frame select a tab.
 std::optional<Tab> tab_for_keys(const tools_input::Snapshot& in);
 
 inline constexpr float kToastSeconds = 2.5f;

@@ -1,7 +1,7 @@
 // `pomki tools` as a user drives it on the test display: tabs by key and by
 // click, swatches and tiles copied to the clipboard, sounds auditioned on
 // ALSA's null device, saves inspected and cleared, files reloaded, and the
-// empty states of a project with nothing in it.
+// empty states of a project with nothing in it, and maps drawn from the sheet.
 #include <gtest/gtest.h>
 #include <raylib.h>
 
@@ -137,7 +137,7 @@ class Tools {
 
 // The inside of a tab button is dark purple while its tab is active.
 bool tab_active(const Shot& s, int tab) {
-  const int xs[] = {30, 210, 430, 690};
+  const int xs[] = {30, 210, 430, 690, 930};
   return same(s.at(xs[tab], 24), kDarkPurple);
 }
 
@@ -423,6 +423,75 @@ TEST(ToolsApp, APathThatNamesNoProjectStillOpens) {
   EXPECT_EQ(juke.count(30, 122, 600, 44, kDarkPurple), 0);  // no sfx or music folder lines
   tools.window().key("3");
   EXPECT_GT(tools.shot("no-project-save").count(30, 212, 900, 24, kRed), 0);  // resolve_script_path: ...
+  EXPECT_EQ(tools.close(), 0);
+}
+
+// A 32 by 16 sheet: tile 1 has a red top-left, green top-right and blue
+// bottom-left quarter and a see-through bottom-right one, so every flip puts
+// the quarters elsewhere; tile 2 is yellow.
+std::string flip_sheet_png() {
+  std::string rgba;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 32; ++x) {
+      Color c{255, 236, 39, 255};
+      if (x < 16) {
+        const bool right = x >= 8, bottom = y >= 8;
+        c = !bottom ? (right ? Color{0, 228, 54, 255} : Color{255, 0, 77, 255})
+                    : (right ? Color{0, 0, 0, 0} : Color{41, 173, 255, 255});
+      }
+      rgba += std::string{static_cast<char>(c.r), static_cast<char>(c.g), static_cast<char>(c.b), static_cast<char>(c.a)};
+    }
+  auto png = icon::encode_png(rgba, 32, 16);
+  return png ? *png : "";
+}
+
+// Five cells of yellow ground under tile 1 as it is, flipped left-right,
+// top-bottom, over the diagonal, and over the diagonal and left-right (a
+// quarter turn clockwise); an object "start" over the first cell.
+constexpr const char* kFlipMap =
+    R"({"type":"map","orientation":"orthogonal","width":5,"height":1,"tilewidth":16,"tileheight":16,"infinite":false,)"
+    R"("tilesets":[{"firstgid":1,"name":"sheet","image":"../sprites.png","imagewidth":32,"imageheight":16,)"
+    R"("tilewidth":16,"tileheight":16,"tilecount":2,"columns":2}],"layers":[)"
+    R"({"type":"tilelayer","name":"ground","width":5,"height":1,"data":[2,2,2,2,2]},)"
+    R"({"type":"tilelayer","name":"decor","width":5,"height":1,"data":[1,2147483649,1073741825,536870913,2684354561]},)"
+    R"({"type":"objectgroup","name":"things","objects":[{"id":1,"name":"start","x":0,"y":16,"width":16,"height":8}]}]})";
+
+TEST(ToolsApp, TheMapTabDrawsTheLayersWithTheirFlipsAndTellsTheTileUnderTheMouse) {
+  TempDir dir;
+  dir.write("game/main.lua", "");
+  dir.write("game/sprites.png", flip_sheet_png());
+  dir.write("game/maps/flips.tmj", kFlipMap);
+  Tools tools(dir, (dir.path() / "game").string());
+  ASSERT_TRUE(tools.opened()) << tools.err();
+  tools.window().key("5");
+  tools.window().move_mouse(1200, 600);  // off the map
+  auto shot = tools.shot("map");
+  ASSERT_TRUE(shot.ok());
+  EXPECT_TRUE(tab_active(shot, 4));
+  const Color red{255, 0, 77, 255}, green{0, 228, 54, 255}, blue{41, 173, 255, 255}, yellow{255, 236, 39, 255};
+  // Each cell's quarters (top-left, top-right, bottom-left, bottom-right) at zoom 2 from (278, 180).
+  const Color quarters[5][4] = {{red, green, blue, yellow},
+                                {green, red, yellow, blue},
+                                {blue, yellow, red, green},
+                                {red, blue, green, yellow},
+                                {blue, red, yellow, green}};
+  const auto at = [&](const Shot& s, int cell, int q) { return s.at(278 + 32 * cell + 8 + 16 * (q % 2), 180 + 8 + 16 * (q / 2)); };
+  for (int cell = 0; cell < 5; ++cell)
+    for (int q = 0; q < 4; ++q)
+      EXPECT_TRUE(same(at(shot, cell, q), quarters[cell][q])) << "cell " << cell << " quarter " << q;
+  EXPECT_GT(shot.count(278, 180 + 32, 32, 18, {255, 119, 168, 255}), 40) << "the start object's outline";
+  EXPECT_EQ(shot.count(262, 132, 700, 24, kDarkBlue), 0) << "no tile line off the map";
+
+  tools.window().move_mouse(278 + 32 + 10, 190);
+  const auto hover = tools.shot("map-hover");
+  EXPECT_GT(hover.count(262, 132, 700, 24, kDarkBlue), 50) << "the tile line under the mouse";
+
+  tools.window().key("l");  // the ground alone
+  const auto ground = tools.shot("map-ground");
+  for (int q = 0; q < 4; ++q) EXPECT_TRUE(same(at(ground, 1, q), yellow)) << q;
+  tools.window().key("e");  // zoom 2.5: the first cell's red quarter grows to 20 pixels
+  tools.window().key("l");
+  EXPECT_TRUE(same(tools.shot("map-zoom").at(278 + 18, 180 + 18), red));
   EXPECT_EQ(tools.close(), 0);
 }
 

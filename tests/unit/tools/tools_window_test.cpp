@@ -44,7 +44,8 @@ TEST(ToolsWindow, NumberKeysPickTabs) {
   EXPECT_EQ(tools::tab_for_keys(tools_test::pressed({KEY_TWO})), tools::Tab::TilePicker);
   EXPECT_EQ(tools::tab_for_keys(tools_test::pressed({KEY_THREE})), tools::Tab::SaveInspector);
   EXPECT_EQ(tools::tab_for_keys(tools_test::pressed({KEY_FOUR})), tools::Tab::ColorPalette);
-  EXPECT_EQ(tools::tab_for_keys(tools_test::pressed({KEY_FIVE, KEY_ZERO})), std::nullopt);
+  EXPECT_EQ(tools::tab_for_keys(tools_test::pressed({KEY_FIVE})), tools::Tab::Map);
+  EXPECT_EQ(tools::tab_for_keys(tools_test::pressed({KEY_SIX, KEY_ZERO})), std::nullopt);
   EXPECT_EQ(tools::tab_for_keys(tools_test::held({KEY_ONE}, 0.1f)), std::nullopt);  // held, not pressed
 }
 
