@@ -124,18 +124,7 @@ std::string summary(const State& state, const Entry& entry) {
 }
 
 void handle_input(const tools_input::Snapshot& in, State& state) {
-  const float step = kPanSpeed * in.dt;
-  if (in.key_down(KEY_A)) state.pan_x += step;
-  if (in.key_down(KEY_D)) state.pan_x -= step;
-  if (in.key_down(KEY_W)) state.pan_y += step;
-  if (in.key_down(KEY_S)) state.pan_y -= step;
-  if (in.key_pressed(KEY_Q)) state.zoom = std::max(state.zoom - kZoomStep, kMinZoom);
-  if (in.key_pressed(KEY_E)) state.zoom = std::min(state.zoom + kZoomStep, kMaxZoom);
-  if (in.key_pressed(KEY_ZERO)) {
-    state.pan_x = kStartPanX;
-    state.pan_y = kStartPanY;
-    state.zoom = kStartZoom;
-  }
+  tilepicker::pan_and_zoom(in, state.pan_x, state.pan_y, state.zoom, {kStartPanX, kStartPanY, kStartZoom});
   const int count = static_cast<int>(state.maps.size());
   if (count > 0 && (in.key_pressed(KEY_UP) || in.key_pressed(KEY_DOWN))) {
     state.selected = (state.selected + (in.key_pressed(KEY_UP) ? count - 1 : 1)) % count;

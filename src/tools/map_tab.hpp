@@ -17,9 +17,8 @@
 
 namespace map_tab {
 
+// Panned and zoomed as the tile picker is (tilepicker::pan_and_zoom).
 inline constexpr float kStartPanX = 278, kStartPanY = 180, kStartZoom = 2;
-inline constexpr float kMinZoom = 0.5f, kMaxZoom = 20, kZoomStep = 0.5f;
-inline constexpr float kPanSpeed = 400;  // window pixels per second
 // The list of maps and the rectangle the map is drawn and pointed at in.
 inline constexpr Rectangle kList{30, 164, 220, 500};
 inline constexpr Rectangle kViewport{262, 164, 996, 500};

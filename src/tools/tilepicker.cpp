@@ -23,22 +23,26 @@ std::optional<int> tile_at(const State& state, Sheet sheet, float x, float y) {
   return col + columns * row + 1;
 }
 
+void pan_and_zoom(const tools_input::Snapshot& in, float& pan_x, float& pan_y, float& zoom, View start) {
+  const float step = kPanSpeed * in.dt;
+  if (in.key_down(KEY_A)) pan_x += step;
+  if (in.key_down(KEY_D)) pan_x -= step;
+  if (in.key_down(KEY_W)) pan_y += step;
+  if (in.key_down(KEY_S)) pan_y -= step;
+  if (in.key_pressed(KEY_Q)) zoom = std::max(zoom - kZoomStep, kMinZoom);
+  if (in.key_pressed(KEY_E)) zoom = std::min(zoom + kZoomStep, kMaxZoom);
+  if (in.key_pressed(KEY_ZERO)) {
+    pan_x = start.pan_x;
+    pan_y = start.pan_y;
+    zoom = start.zoom;
+  }
+}
+
 std::optional<std::string> handle_input(const tools_input::Snapshot& in, State& state, std::optional<Sheet> sheet,
                                         const tools_ui::Clipboard& clipboard) {
-  const float step = kPanSpeed * in.dt;
-  if (in.key_down(KEY_A)) state.pan_x += step;
-  if (in.key_down(KEY_D)) state.pan_x -= step;
-  if (in.key_down(KEY_W)) state.pan_y += step;
-  if (in.key_down(KEY_S)) state.pan_y -= step;
-  if (in.key_pressed(KEY_Q)) state.zoom = std::max(state.zoom - kZoomStep, kMinZoom);
-  if (in.key_pressed(KEY_E)) state.zoom = std::min(state.zoom + kZoomStep, kMaxZoom);
+  pan_and_zoom(in, state.pan_x, state.pan_y, state.zoom, {kStartPanX, kStartPanY, kStartZoom});
   if (in.key_pressed(KEY_R)) state.overlay = !state.overlay;
   if (in.key_pressed(KEY_B)) state.background = (state.background + 1) % kBackgrounds;
-  if (in.key_pressed(KEY_ZERO)) {
-    state.pan_x = kStartPanX;
-    state.pan_y = kStartPanY;
-    state.zoom = kStartZoom;
-  }
   if (!in.left_pressed || !sheet) return std::nullopt;
   const auto tile = tile_at(state, *sheet, in.mouse_x, in.mouse_y);
   if (!tile) return std::nullopt;

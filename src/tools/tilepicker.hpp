@@ -38,6 +38,13 @@ struct Sheet {
 // edge holds none) or outside the viewport.
 std::optional<int> tile_at(const State& state, Sheet sheet, float x, float y);
 
+// A panned and zoomed view: WASD held pan it, Q and E zoom between kMinZoom
+// and kMaxZoom, 0 goes back to `start`. The map tab moves the same way.
+struct View {
+  float pan_x, pan_y, zoom;
+};
+void pan_and_zoom(const tools_input::Snapshot& in, float& pan_x, float& pan_y, float& zoom, View start);
+
 // Panning (WASD held), zoom (Q, E), overlay (R), background (B), reset (0),
 // and a left click copying the tile number; gives the toast text of a copy.
 std::optional<std::string> handle_input(const tools_input::Snapshot& in, State& state, std::optional<Sheet> sheet,
