@@ -1,5 +1,8 @@
 #include "gfx/gfx.hpp"
 
+#include <rlgl.h>
+
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -111,6 +114,57 @@ void spr_rot(const Context& ctx, const sprites::Grid& grid, std::int32_t index, 
   // point filtering keeps the texels whole.
   DrawTexturePro(*ctx.sheet, *src, Rectangle{round_pos(x), round_pos(y), src->width * scale, src->height * scale},
                  Vector2{ox * scale, oy * scale}, turns * 360.0f, WHITE);
+}
+
+void map(const Context& ctx, const sprites::Grid& grid, const map_file::Map& m, const map_file::Layer& layer, float x,
+         float y) {
+  if (!ctx.sheet || grid.count == 0 || layer.kind != map_file::Layer::Kind::Tiles) return;
+  const std::int64_t s = grid.size;
+  const auto cells = static_cast<std::size_t>(m.width) * static_cast<std::size_t>(m.height);
+  if (s < 1 || layer.tiles.size() != cells) return;
+  // The part of the target that can change, in the coordinates draws are
+  // given in: the target (the active framebuffer) or the clip inside it,
+  // moved back by the camera's translation.
+  std::int64_t x0 = 0, y0 = 0, x1 = rlGetFramebufferWidth(), y1 = rlGetFramebufferHeight();
+  if (ctx.view) {
+    if (ctx.view->clip_on) {
+      x0 = std::max<std::int64_t>(x0, ctx.view->clip.x);
+      y0 = std::max<std::int64_t>(y0, ctx.view->clip.y);
+      x1 = std::min<std::int64_t>(x1, std::int64_t{ctx.view->clip.x} + ctx.view->clip.w);
+      y1 = std::min<std::int64_t>(y1, std::int64_t{ctx.view->clip.y} + ctx.view->clip.h);
+    }
+    x0 += ctx.view->camera_x, x1 += ctx.view->camera_x;
+    y0 += ctx.view->camera_y, y1 += ctx.view->camera_y;
+  }
+  const std::int64_t ox = round_px(x), oy = round_px(y);
+  auto first = [&](std::int64_t from, std::int64_t origin, int n) {
+    const std::int64_t d = from - origin;
+    return std::clamp<std::int64_t>(d >= 0 ? d / s : -((-d + s - 1) / s), 0, n);
+  };
+  auto past = [&](std::int64_t to, std::int64_t origin, int n) {
+    const std::int64_t d = to - origin;
+    return std::clamp<std::int64_t>(d >= 0 ? (d + s - 1) / s : -(-d / s), 0, n);
+  };
+  const std::int64_t cx0 = first(x0, ox, m.width), cx1 = past(x1, ox, m.width);
+  const std::int64_t cy0 = first(y0, oy, m.height), cy1 = past(y1, oy, m.height);
+  const Texture2D& sheet = *ctx.sheet;
+  const auto size = static_cast<float>(s);
+  for (std::int64_t cy = cy0; cy < cy1; ++cy) {
+    const map_file::Tile* row = layer.tiles.data() + static_cast<std::size_t>(cy) * static_cast<std::size_t>(m.width);
+    const auto py = static_cast<float>(oy + cy * s);
+    for (std::int64_t cx = cx0; cx < cx1; ++cx) {
+      const map_file::Tile t = row[cx];
+      if (t == 0) continue;
+      const auto src = sprites::tile(grid, static_cast<std::int32_t>(map_file::tile_number(t)));
+      if (!src) continue;
+      const auto px = static_cast<float>(ox + cx * s);
+      if (map_file::tile_flips(t) == 0)
+        quads::texture(sheet, *src, Rectangle{px, py, size, size}, WHITE);
+      else
+        quads::oriented(sheet, *src, px, py, (t & map_file::kFlipX) != 0, (t & map_file::kFlipY) != 0,
+                        (t & map_file::kFlipDiag) != 0, WHITE);
+    }
+  }
 }
 
 void sspr(const Context& ctx, float sx, float sy, float sw, float sh, float dx, float dy) {

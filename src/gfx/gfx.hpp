@@ -13,6 +13,7 @@
 #include "gfx/recolour.hpp"
 #include "gfx/sprites.hpp"
 #include "gfx/view.hpp"
+#include "project/map_file.hpp"
 
 namespace gfx {
 
@@ -52,6 +53,12 @@ void spr_ex(const Context& ctx, const sprites::Grid& grid, std::int32_t index, f
 // rounded; nearest-neighbour sampled as the sheet is.
 void spr_rot(const Context& ctx, const sprites::Grid& grid, std::int32_t index, float x, float y, float turns,
              float scale, float ox, float oy);
+// A tile layer of `m` with its top-left corner at (x, y) rounded, each cell's
+// tile as spr draws it, turned by its flip flags. Only the cells that can show
+// in the active target (inside the clip when one is set, moved by the camera)
+// are visited, so a huge map costs what its visible part does.
+void map(const Context& ctx, const sprites::Grid& grid, const map_file::Map& m, const map_file::Layer& layer, float x,
+         float y);
 // Any source rectangle of the sheet, unchecked; only the destination position is rounded.
 void sspr(const Context& ctx, float sx, float sy, float sw, float sh, float dx, float dy);
 void sspr_ex(const Context& ctx, float sx, float sy, float sw, float sh, float dx, float dy, float dw, float dh,

@@ -7,6 +7,7 @@
 
 #include "gfx/palette.hpp"
 #include "gfx/shader_lua.hpp"
+#include "project/map_lua.hpp"
 #include "script/api_list.hpp"
 #include "script/lua_bind.hpp"
 
@@ -146,6 +147,15 @@ constexpr auto GFX = api::table(
          Context c;
          spr_rot(painted(s.ctx, c), s.grid, index, x, y, angle, k, ox.value_or(half), oy.value_or(half));
          return {};
+       }),
+    fn("map", "m, layer, x, y", Where::draw, {"any", "any", "any", "any"},
+       [](const Sprites& s, lua_State* L) {
+         const map_lua::Loaded& m = map_lua::check_map(L, 1, "gfx.map");
+         const map_file::Layer& layer = map_lua::check_tile_layer(L, m, 2, "gfx.map");
+         const float x = optional_number(L, 3, "gfx.map").value_or(0);
+         const float y = optional_number(L, 4, "gfx.map").value_or(0);
+         Context c;
+         map(painted(s.ctx, c), s.grid, m.map, layer, x, y);
        }),
     fn("sspr", "sx, sy, sw, sh, dx, dy", Where::draw,
        [](const Context& ctx, float sx, float sy, float sw, float sh, float dx, float dy) {

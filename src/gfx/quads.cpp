@@ -2,6 +2,8 @@
 
 #include <rlgl.h>
 
+#include <utility>
+
 #include "gfx/batch.hpp"
 
 namespace quads {
@@ -36,6 +38,42 @@ void texture(const Texture2D& texture, Rectangle source, Rectangle dest, Color t
   rlVertex2f(x1, y1);
   rlTexCoord2f(u1, top);
   rlVertex2f(x1, y0);
+  rlEnd();
+  rlSetTexture(0);
+  batch::after_quad(buffer);
+}
+
+void oriented(const Texture2D& texture, Rectangle source, float x, float y, bool flip_x, bool flip_y, bool flip_diag,
+              Color tint) {
+  if (texture.id == 0) return;
+  const auto w = static_cast<float>(texture.width);
+  const auto h = static_cast<float>(texture.height);
+  const float left = source.x / w, right = (source.x + source.width) / w;
+  const float top = source.y / h, bottom = (source.y + source.height) / h;
+  // The texture coordinate at each corner of the quad: the corner's own place
+  // in the tile, undone through the flips in reverse order.
+  auto corner = [&](bool at_right, bool at_bottom) {
+    bool u = at_right, v = at_bottom;
+    if (flip_y) v = !v;
+    if (flip_x) u = !u;
+    if (flip_diag) std::swap(u, v);
+    rlTexCoord2f(u ? right : left, v ? bottom : top);
+  };
+  const float x1 = x + source.width, y1 = y + source.height;
+
+  const int buffer = batch::current_buffer();
+  rlSetTexture(texture.id);
+  rlBegin(RL_QUADS);
+  rlColor4ub(tint.r, tint.g, tint.b, tint.a);
+  rlNormal3f(0.0f, 0.0f, 1.0f);
+  corner(false, false);
+  rlVertex2f(x, y);
+  corner(false, true);
+  rlVertex2f(x, y1);
+  corner(true, true);
+  rlVertex2f(x1, y1);
+  corner(true, false);
+  rlVertex2f(x1, y);
   rlEnd();
   rlSetTexture(0);
   batch::after_quad(buffer);

@@ -14,6 +14,12 @@ namespace quads {
 // width or height mirrors, a negative destination size counts as positive.
 void texture(const Texture2D& texture, Rectangle source, Rectangle dest, Color tint);
 
+// A square tile of `texture` at `source` drawn at its own size at (x, y),
+// turned as a map's flip flags say: mirrored over the diagonal from the top
+// left first, then left to right, then top to bottom.
+void oriented(const Texture2D& texture, Rectangle source, float x, float y, bool flip_x, bool flip_y, bool flip_diag,
+              Color tint);
+
 // What raylib draws its shapes with: the shapes texture and the texture
 // coordinates of its white rectangle.
 struct Shapes {

@@ -77,6 +77,16 @@ void reload_data(Session& s) {
   reset(s);
 }
 
+// An edited map reaches every map value loaded from it; one that fails to
+// read leaves them as they were, reported once per change.
+void reload_maps(Session& s) {
+  if (!s.maps) return;
+  for (const auto& r : s.maps->reload_changed()) {
+    if (r.status) msg::info("reloaded map {}", r.name);
+    else msg::err("map {} not reloaded, the previous one stays: {}", r.name, r.status.error().display());
+  }
+}
+
 // A missing or broken sheet leaves the game without one until the file changes again.
 void reload_sprites(Session& s) {
   const vfs::MTime now = s.vfs->sprites_mtime();
@@ -103,6 +113,7 @@ void check_files(Session& s) {
   reload_scripts(s);
   reload_data(s);
   reload_sprites(s);
+  reload_maps(s);
   reload_audio(s);
   if (s.shader->reload_if_changed(*s.vfs)) msg::info("reloaded shader");
 }
@@ -120,6 +131,7 @@ void remember_lua_time(Session& s) {
   if (!s.live) return;
   s.lua_mtime = s.vfs->freshest_lua_mtime();
   s.data_times = s.vfs->data_manifest();
+  if (s.maps) s.maps->remember_times();
 }
 
 }  // namespace reload

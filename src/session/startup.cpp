@@ -27,6 +27,7 @@
 #include "platform/library_log.hpp"
 #include "platform/web_page.hpp"
 #include "project/data_lua.hpp"
+#include "project/map_lua.hpp"
 #include "project/save_lua.hpp"
 #include "script/api.hpp"
 #include "script/api_list.hpp"
@@ -166,6 +167,9 @@ Result<std::unique_ptr<Session>> start(vfs::VfsHandle vfs, bool dev) {
   if (auto st = with_context("registering pomki.read_file / util.json_*", data_files::register_data_api(L, s->vfs));
       !st)
     return st.error();
+
+  s->maps = std::make_shared<map_lua::Library>(s->vfs, s->config.sprite_size);
+  if (auto st = with_context("registering map.* API", map_lua::register_map_api(L, s->maps)); !st) return st.error();
 
   open_audio(*s);
   if (auto st = with_context("registering music.* API", music::register_music_api(L, s->music)); !st)

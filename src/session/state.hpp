@@ -27,6 +27,7 @@
 #include "project/assets.hpp"
 #include "project/game_id.hpp"
 #include "project/project_name.hpp"
+#include "project/map_lua.hpp"
 #include "project/vfs.hpp"
 #include "script/api.hpp"
 #include "script/config.hpp"
@@ -62,6 +63,8 @@ struct Session {
   recolour::Variants sprite_variants;  // the sheet repainted by gfx.pal and gfx.transparent
   vfs::MTime sprites_mtime;  // of sprites.png when the texture was last made
   gpu::FontAtlas font;
+  // The maps of maps/, shared with map.load; made at start-up.
+  std::shared_ptr<map_lua::Library> maps;
 
   std::shared_ptr<input::InputState> input = std::make_shared<input::InputState>();
   std::shared_ptr<input::CursorRequest> cursor = std::make_shared<input::CursorRequest>();

@@ -214,7 +214,8 @@ struct GuideCode {
 };
 
 // Lua blocks are games unless their first line is "-- NAME.lua" (a module);
-// other blocks whose first line is "// shaders/NAME" are shader files.
+// other blocks whose first line is "// shaders/NAME" are shader files, and
+// a JSON block whose fence names a file ("```json maps/NAME.tmj") is that file.
 GuideCode guide_code(const std::string& guide) {
   static const std::regex module_header(R"(^-- ([\w/]+\.lua)$)");
   static const std::regex shader_header(R"(^// (shaders/[\w]+\.(fs|vs))$)");
@@ -234,7 +235,8 @@ GuideCode guide_code(const std::string& guide) {
     } else if (inside && line == "```") {
       inside = false;
       std::smatch m;
-      if (lang == "lua" && std::regex_match(first, m, module_header)) out.files[m[1]] = body;
+      if (lang.rfind("json ", 0) == 0) out.files[lang.substr(5)] = body;
+      else if (lang == "lua" && std::regex_match(first, m, module_header)) out.files[m[1]] = body;
       else if (lang == "lua") out.games.push_back({start, body});
       else if (std::regex_match(first, m, shader_header)) out.files[m[1]] = body;
     } else if (inside) {
@@ -278,6 +280,7 @@ TEST(Guide, EveryLuaExampleRunsWithoutAScriptError) {
   ASSERT_GE(code.games.size(), 15u);
   EXPECT_TRUE(code.files.count("enemy.lua"));
   EXPECT_TRUE(code.files.count("shaders/crt.fs"));
+  EXPECT_TRUE(code.files.count("maps/level1.tmj"));
   for (const auto& ex : code.games) {
     TempDir dir;
     for (const auto& [rel, text] : code.files) dir.write("game/" + rel, text);

@@ -12,6 +12,7 @@
 #include "gfx/gfx_lua.hpp"
 #include "input/input_lua.hpp"
 #include "project/data_lua.hpp"
+#include "project/map_lua.hpp"
 #include "project/save_lua.hpp"
 #include "script/api_list.hpp"
 #include "session/effects_lua.hpp"
@@ -22,7 +23,7 @@ inline std::vector<api::Declaration> declared_functions() {
   std::vector<api::Declaration> out;
   for (std::span<const api::Declaration> list : {gfx::lua_functions(), sfx::lua_functions(), music::lua_functions(),
                                                  input::lua_functions(), font::lua_functions(), save::lua_functions(),
-                                                 data_files::lua_functions(),
+                                                 data_files::lua_functions(), map_lua::lua_functions(),
                                                  effects::lua_functions()})
     out.insert(out.end(), list.begin(), list.end());
   return out;

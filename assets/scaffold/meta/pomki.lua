@@ -199,6 +199,15 @@ function gfx.sspr(sx, sy, sw, sh, dx, dy) end
 ---@param flip_y boolean mirror top to bottom
 function gfx.sspr_ex(sx, sy, sw, sh, dx, dy, dw, dh, flip_x, flip_y) end
 
+---Draws a tile layer of a map (see map.load) with its top-left corner at (x, y), each tile as
+---gfx.spr draws it, turned by the map's flip flags. Only the tiles on screen are drawn, so a big
+---map costs what its visible part does; follows gfx.camera, gfx.clip, gfx.pal and gfx.transparent.
+---@param m Pomki.MapValue a map from map.load
+---@param layer string|integer the layer's name, or its place in m.layers
+---@param x? number left edge (default 0)
+---@param y? number top edge (default 0)
+function gfx.map(m, layer, x, y) end
+
 ---Moves every later draw of this frame by (-x, -y): draw the world in world coordinates and
 ---set the camera to its top-left corner. Rounded to whole pixels; gfx.camera() resets.
 ---Starts at (0, 0) every frame.
@@ -301,6 +310,68 @@ function music.fade_to(name, seconds) end
 ---The name of the track playing (also while the pause menu holds it), or nil.
 ---@return string|nil
 function music.playing() end
+
+--------------------------------------------------------------------------------
+-- map: maps made in the Tiled map editor
+--------------------------------------------------------------------------------
+
+---An object of an object layer, in pixels as the map editor places it.
+---@class Pomki.MapObject
+---@field id integer
+---@field name string
+---@field type string the object's type (class in newer editor versions)
+---@field x number
+---@field y number
+---@field w number
+---@field h number
+---@field rotation number degrees, clockwise
+---@field visible boolean
+---@field tile integer a tile object's tile (0 for other objects)
+---@field properties table<string, any> custom properties by name
+
+---A map from maps/NAME.tmj (or NAME.json). Fields of your own may be added.
+---@class Pomki.MapValue
+---@field name string
+---@field width integer in tiles
+---@field height integer in tiles
+---@field tile_width integer in pixels
+---@field tile_height integer in pixels
+---@field layers string[] every tile and object layer's name, bottom first
+---@field objects table<string, Pomki.MapObject[]> each object layer's objects by its name
+---@field properties table<string, any> the map's custom properties
+
+---Maps drawn in the Tiled map editor from sprites.png, saved as JSON in maps/.
+---@class Pomki.Map
+map = {}
+
+---Reads maps/NAME.tmj, or maps/NAME.json, into a fresh map; raises naming the file and what is
+---wrong or unsupported. Loading again gives a fresh copy.
+---@param name string file stem, e.g. "level1" for maps/level1.tmj
+---@return Pomki.MapValue
+function map.load(name) end
+
+---The tile at tile (x, y) of a tile layer, counted from 0 at the top left: its number as gfx.spr
+---counts it (0 for empty, and outside the map), then its flips.
+---@param m Pomki.MapValue
+---@param layer string|integer the layer's name, or its place in m.layers
+---@param x integer tile column from 0
+---@param y integer tile row from 0
+---@return integer tile
+---@return boolean flip_x
+---@return boolean flip_y
+---@return boolean flip_d mirrored over the top-left to bottom-right diagonal (with the others: quarter turns)
+function map.get(m, layer, x, y) end
+
+---Changes the tile at tile (x, y) of this map (0 empties it); outside the map nothing changes.
+---@param m Pomki.MapValue
+---@param layer string|integer
+---@param x integer
+---@param y integer
+---@param tile integer 0 to 268435455
+---@param flip_x? boolean
+---@param flip_y? boolean
+---@param flip_d? boolean
+function map.set(m, layer, x, y, tile, flip_x, flip_y, flip_d) end
 
 --------------------------------------------------------------------------------
 -- input: actions, mouse, raw keys
