@@ -177,15 +177,15 @@ function _update(dt)
   if done then print(done) os.exit(0) end
 end
 
+-- gfx's drawing functions exist only while _draw runs: looked up there.
+local function circles(f)
+  local x, y, r, c = s.x, s.y, s.r, s.c
+  for i = 1, s.n do f(x[i], y[i], r[i], c[i]) end
+end
+
 local draw = {
-  circ_fill = function()
-    local f, x, y, r, c = gfx.circ_fill, s.x, s.y, s.r, s.c
-    for i = 1, s.n do f(x[i], y[i], r[i], c[i]) end
-  end,
-  circ = function()
-    local f, x, y, r, c = gfx.circ, s.x, s.y, s.r, s.c
-    for i = 1, s.n do f(x[i], y[i], r[i], c[i]) end
-  end,
+  circ_fill = function() circles(gfx.circ_fill) end,
+  circ = function() circles(gfx.circ) end,
   particles = function()
     local pixel, p = gfx.pixel, s.p
     for i = 1, s.n, 20 do local q = p[i]; pixel(q.x, q.y, q.c) end
