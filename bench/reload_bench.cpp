@@ -1,9 +1,11 @@
 // What live reload costs every frame when nothing changed, on a project of
 // 1,000 Lua files in 110 nested folders with a sprite sheet, sounds and music:
-// all the checks of one frame, the newest-Lua-time walk alone, and the same
-// walk done the plain way (a path per entry through std::filesystem) for scale.
-// The frame budget at 60 frames per second is 16.7 ms; the checks must stay
-// under 1 ms.
+// all the checks of one frame (where the system reports changes, the Lua
+// check only reads what it reported), the newest-Lua-time walk alone, as
+// every frame ran it before and still runs it where nothing reports changes,
+// and the same walk done the plain way (a path per entry through
+// std::filesystem) for scale. The frame budget at 60 frames per second is
+// 16.7 ms; the checks must stay under 0.2 ms where changes are reported.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>

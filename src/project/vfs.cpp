@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <system_error>
 
+#include "platform/dir_watch.hpp"
 #include "project/bundle.hpp"
+#include "project/lua_time.hpp"
 #include "base/disk.hpp"
 #include "base/utf8.hpp"
 
@@ -320,7 +322,15 @@ std::optional<Bytes> FsBacked::read_script() const {
   return vfs::read_whole(root_ / *script_file_);
 }
 
-MTime FsBacked::freshest_lua_mtime() const { return vfs::newest_lua_mtime(root_); }
+FsBacked::FsBacked(fs::path root, std::optional<std::string> script_file)
+    : root_(std::move(root)), script_file_(std::move(script_file)) {}
+
+FsBacked::~FsBacked() = default;
+
+MTime FsBacked::freshest_lua_mtime() const {
+  if (!lua_time_) lua_time_ = std::make_unique<LuaTime>(root_, dir_watch::open());
+  return lua_time_->newest();
+}
 
 std::optional<std::string> FsBacked::project_name_hint() const {
   if (script_file_) {

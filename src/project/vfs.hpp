@@ -16,6 +16,9 @@
 namespace bundle {
 class Bundle;
 }
+namespace dir_watch {
+class Watcher;
+}
 
 namespace vfs {
 
@@ -60,7 +63,18 @@ void for_each_file_below(const std::filesystem::path& root, std::string_view dir
 // root, meta/pomki.lua left out; none when there is none. Live reload asks it
 // every frame, so it allocates nothing per file and makes at most one stat
 // call per entry.
-MTime newest_lua_mtime(const std::filesystem::path& root);
+// With `watch`, each directory is watched before its listing is read, so a
+// change after that is reported and one before is in the listing.
+struct WalkWatch {
+  dir_watch::Watcher& watcher;
+  // Ends false when a directory could not be watched or a counted file is a
+  // link, whose target's changes nothing reports.
+  bool covered = true;
+};
+MTime newest_lua_mtime(const std::filesystem::path& root, WalkWatch* watch = nullptr);
+// Whether a change to the entry `name` of a directory the walk lists can move
+// newest_lua_mtime; the watched directory's own changes (an empty name) can.
+bool moves_lua_mtime(std::string_view name, bool is_dir);
 
 // Whether `name` may name a map: the stem of a file directly in maps/ (no
 // "/", backslash, "." or ".." part, not empty).
@@ -133,11 +147,14 @@ class VirtualFs {
 // The session, the module loader and the asset libraries share one instance.
 using VfsHandle = std::shared_ptr<const VirtualFs>;
 
+class LuaTime;
+
 // A project directory on disk; the root is the entry script's parent directory.
 // A listing holds the UTF-8 names directly inside the directory.
 class FsBacked final : public VirtualFs {
  public:
   static std::shared_ptr<FsBacked> from_script_path(const std::filesystem::path& script);
+  ~FsBacked() override;
 
   const std::filesystem::path& root() const { return root_; }
 
@@ -149,8 +166,7 @@ class FsBacked final : public VirtualFs {
   std::shared_ptr<const bundle::Bundle> as_bundle() const override { return nullptr; }
 
  private:
-  FsBacked(std::filesystem::path root, std::optional<std::string> script_file)
-      : root_(std::move(root)), script_file_(std::move(script_file)) {}
+  FsBacked(std::filesystem::path root, std::optional<std::string> script_file);
 
   std::vector<Listed> list(std::string_view dir) const override;
   std::vector<std::string> list_tree(std::string_view dir) const override;
@@ -160,6 +176,8 @@ class FsBacked final : public VirtualFs {
 
   std::filesystem::path root_;
   std::optional<std::string> script_file_;  // none: missing or not valid UTF-8
+  // Made at the first ask: only live reload asks, every frame.
+  mutable std::unique_ptr<LuaTime> lua_time_;
 };
 
 // A loaded bundle: answers from memory, reports no times and no reload. Its

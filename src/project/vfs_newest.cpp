@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/utf8.hpp"
+#include "platform/dir_watch.hpp"
 #include "project/vfs.hpp"
 
 #if defined(_WIN32) || defined(__EMSCRIPTEN__)
@@ -30,11 +31,26 @@ namespace vfs {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// "x.lua" but not ".lua": names starting with a dot never get this far.
+bool is_lua_name(std::string_view name) { return name.size() > 4 && name.ends_with(".lua"); }
+
+}  // namespace
+
+bool moves_lua_mtime(std::string_view name, bool is_dir) {
+  if (name.empty()) return true;
+  if (name.starts_with('.') || !utf8::valid(name)) return false;
+  return is_dir || is_lua_name(name);
+}
+
 #if defined(_WIN32) || defined(__EMSCRIPTEN__)
 
 // No descriptor-relative calls here (and in the browser no clock conversion
-// of its C++ library): the plain walk, one path per file.
-MTime newest_lua_mtime(const fs::path& root) {
+// of its C++ library): the plain walk, one path per file, with no directory
+// descriptors to watch.
+MTime newest_lua_mtime(const fs::path& root, WalkWatch* watch) {
+  if (watch) watch->covered = false;
   std::vector<std::pair<std::string, fs::path>> files;
   for_each_lua_file(root, files);
   MTime newest;
@@ -51,8 +67,9 @@ MTime newest_lua_mtime(const fs::path& root) {
 
 namespace {
 
-// "x.lua" but not ".lua": names starting with a dot never get this far.
-bool is_lua_name(std::string_view name) { return name.size() > 4 && name.ends_with(".lua"); }
+void watch_dir(WalkWatch* watch, int fd) {
+  if (watch && !watch->watcher.add(fd)) watch->covered = false;
+}
 
 const timespec& modified(const struct stat& st) {
 #if defined(__APPLE__)
@@ -146,12 +163,17 @@ struct Level {
 
 }  // namespace
 
-MTime newest_lua_mtime(const fs::path& root) {
+MTime newest_lua_mtime(const fs::path& root, WalkWatch* watch) {
   // One level per open directory on the way down: the depth, not the file count.
   std::vector<Level> open;
   open.reserve(16);
   open.push_back({{}, false});
-  if (!open.back().listing.open(AT_FDCWD, root.empty() ? "." : root.c_str(), buffer_for_depth(0), true)) return std::nullopt;
+  if (!open.back().listing.open(AT_FDCWD, root.empty() ? "." : root.c_str(), buffer_for_depth(0), true)) {
+    // Nothing to watch: whether the root appears is for the next walk to see.
+    if (watch) watch->covered = false;
+    return std::nullopt;
+  }
+  watch_dir(watch, open.back().listing.fd());
   bool found = false;
   timespec newest{};
   while (!open.empty()) {
@@ -177,11 +199,15 @@ MTime newest_lua_mtime(const fs::path& root) {
     if (kind == DT_DIR) {
       Level child{{}, open.size() == 1 && name == "meta"};
       // `level` may move with the push: everything it was needed for is done.
-      if (child.listing.open(at, entry->d_name, buffer_for_depth(open.size()), false)) open.push_back(child);
+      if (child.listing.open(at, entry->d_name, buffer_for_depth(open.size()), false)) {
+        watch_dir(watch, child.listing.fd());
+        open.push_back(child);
+      }
       continue;
     }
     if (!is_lua_name(name) || (level.root_meta && name == "pomki.lua")) continue;
     // A linked .lua file counts with its target's time; a dangling link not at all.
+    if (kind == DT_LNK && watch) watch->covered = false;
     if (!have_time && fstatat(at, entry->d_name, &st, 0) != 0) continue;
     if (!found || later(modified(st), newest)) newest = modified(st);
     found = true;

@@ -68,6 +68,25 @@ TEST(LiveReload, DevFollowsScriptsModulesAndTheSpriteSheetAndKeepsTheGameState) 
   EXPECT_NE(r.err.find("main.lua\"]:4: unexpected symbol"), std::string::npos) << r.err;
 }
 
+// Each save is run by the very next frame, however it is made: in place, as
+// a temporary file renamed over the script, in folders made after the start.
+TEST(LiveReload, DevRunsEachSaveOnTheNextFrame) {
+  TempDir dir;
+  const fs::path game = copy_game(dir, "reload/watch");
+  auto r = run_pomki({"dev", "."}, options(dir, game));
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(read_file(dir.path() / "out.txt"),
+            "saved in place: loads=2 version=v1\n"
+            "renamed over: loads=3 version=v2\n"
+            "new folders: loads=4 version=v2\n"
+            "saved in the new folder: loads=5 version=v2\n"
+            "quiet: loads=5\n")
+      << r.out << r.err;
+  EXPECT_EQ(count(r.out, "[pomki] reloaded "), 4u) << r.out;
+  EXPECT_EQ(count(r.out, "main.lua & required dependents\n"), 4u) << r.out;
+  EXPECT_EQ(count(r.err, "[pomki]"), 0u) << r.err;
+}
+
 // The module's file is the newest, so deleting it is a change the reload sees.
 TEST(LiveReload, ADeletedModuleFailsTheReloadAsAFreshStartWould) {
   TempDir dir;
