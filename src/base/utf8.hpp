@@ -20,6 +20,10 @@ struct Char {
 };
 Char char_at(std::string_view text, std::size_t pos);
 
+// Appends the encoding of one code point; false, appending nothing, for a
+// surrogate or a number past U+10FFFF.
+bool append(std::string& out, char32_t code);
+
 bool valid(std::string_view text);
 // The text with every invalid sequence replaced by U+FFFD.
 std::string lossy(std::string_view text);

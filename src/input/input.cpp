@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/utf8.hpp"
 #include "gfx/placement.hpp"
 
 namespace input {
@@ -106,6 +107,15 @@ std::int32_t floor_to_i32(double v) {
   if (v <= lo) return lo;
   if (v >= hi) return hi;
   return static_cast<std::int32_t>(v);
+}
+
+// Typed characters as UTF-8. Control characters are keys, not text (Enter
+// and Backspace are read with key_pressed), and some platforms queue them.
+std::string typed_text(const std::vector<char32_t>& typed) {
+  std::string text;
+  for (char32_t c : typed)
+    if (c >= 0x20 && (c < 0x7F || c > 0x9F)) utf8::append(text, c);
+  return text;
 }
 
 bool test_key(const KeyBits& bits, long long code) {
@@ -231,13 +241,16 @@ InputState InputState::sample(const input_device::DeviceState& dev, bool pixel_p
   s.mouse_released = dev.mouse_released;
   s.mouse = window_to_game(dev.mouse_x, dev.mouse_y, dev.window_w, dev.window_h, game_width, game_height,
                            pixel_perfect);
+  s.wheel = dev.wheel;
+  s.text = typed_text(dev.typed);
   return s;
 }
 
 InputState InputState::sample(bool pixel_perfect, const keymap::Keymap& keymap, bool last_source_gamepad,
                               std::optional<int> active_gamepad, int game_width, int game_height) {
-  return sample(input_device::read(), pixel_perfect, keymap, last_source_gamepad, active_gamepad, game_width,
-                game_height);
+  input_device::DeviceState dev = input_device::read();
+  dev.typed = input_device::take_typed();
+  return sample(dev, pixel_perfect, keymap, last_source_gamepad, active_gamepad, game_width, game_height);
 }
 
 bool InputState::held(long long action) const { return test_action_bit(actions_down, action); }

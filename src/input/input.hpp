@@ -102,13 +102,16 @@ struct InputState {
   gamepad::GamepadFamily family;
   std::array<bool, 2> mouse_down{}, mouse_pressed{}, mouse_released{};
   bool last_source_gamepad = false;
+  std::string text;              // UTF-8: the characters typed this frame, key repeats included
+  std::array<float, 2> wheel{};  // mouse wheel movement this frame: x, y
 
   // One frame's state from a device snapshot. The previous source and pad
   // are the only things carried over; pass false and none the first time.
   static InputState sample(const input_device::DeviceState& dev, bool pixel_perfect, const keymap::Keymap& keymap,
                            bool last_source_gamepad, std::optional<int> active_gamepad, int game_width,
                            int game_height);
-  // The same on the devices as raylib reports them now. Needs an open window.
+  // The same on the devices as raylib reports them now, taking the frame's
+  // typed characters. Needs an open window.
   static InputState sample(bool pixel_perfect, const keymap::Keymap& keymap, bool last_source_gamepad,
                            std::optional<int> active_gamepad, int game_width, int game_height);
 

@@ -28,8 +28,13 @@ std::array<PadState, PAD_COUNT> read_pads() {
       p.pressed[b] = IsGamepadButtonPressed(i, b);
       p.released[b] = IsGamepadButtonReleased(i, b);
     }
-    p.axes[0] = GetGamepadAxisMovement(i, GAMEPAD_AXIS_LEFT_X);
-    p.axes[1] = GetGamepadAxisMovement(i, GAMEPAD_AXIS_LEFT_Y);
+    p.axes[AXIS_LEFT_X] = GetGamepadAxisMovement(i, GAMEPAD_AXIS_LEFT_X);
+    p.axes[AXIS_LEFT_Y] = GetGamepadAxisMovement(i, GAMEPAD_AXIS_LEFT_Y);
+    p.axes[AXIS_RIGHT_X] = GetGamepadAxisMovement(i, GAMEPAD_AXIS_RIGHT_X);
+    p.axes[AXIS_RIGHT_Y] = GetGamepadAxisMovement(i, GAMEPAD_AXIS_RIGHT_Y);
+    // raylib reports a trigger from -1 (let go) to 1 (fully in).
+    p.axes[AXIS_LEFT_TRIGGER] = (GetGamepadAxisMovement(i, GAMEPAD_AXIS_LEFT_TRIGGER) + 1) / 2;
+    p.axes[AXIS_RIGHT_TRIGGER] = (GetGamepadAxisMovement(i, GAMEPAD_AXIS_RIGHT_TRIGGER) + 1) / 2;
   }
   return pads;
 }
@@ -62,9 +67,17 @@ DeviceState read() {
     d.mouse_x *= k[0];
     d.mouse_y *= k[1];
   }
+  const Vector2 wheel = GetMouseWheelMoveV();
+  d.wheel = {wheel.x, wheel.y};
   d.pads = read_pads();
   d.touch = touch_pad::shared().current();
   return d;
+}
+
+std::vector<char32_t> take_typed() {
+  std::vector<char32_t> typed;
+  for (int c = GetCharPressed(); c > 0; c = GetCharPressed()) typed.push_back(static_cast<char32_t>(c));
+  return typed;
 }
 
 void set_cursor_visible(bool visible) {

@@ -6,6 +6,7 @@
 #include <bitset>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "input/touch_pad.hpp"
 
@@ -16,12 +17,17 @@ inline constexpr int KEY_CODE_COUNT = 349;
 // raylib gamepad buttons 0 (unknown) to 17 (right thumb).
 inline constexpr int BUTTON_COUNT = 18;
 inline constexpr int PAD_COUNT = 4;
+// Left stick x and y, right stick x and y, left and right trigger.
+inline constexpr int AXIS_COUNT = 6;
+inline constexpr int AXIS_LEFT_X = 0, AXIS_LEFT_Y = 1, AXIS_RIGHT_X = 2, AXIS_RIGHT_Y = 3;
+inline constexpr int AXIS_LEFT_TRIGGER = 4, AXIS_RIGHT_TRIGGER = 5;
 
 struct PadState {
   bool available = false;
   std::optional<std::string> name;  // none when unavailable or nameless
   std::bitset<BUTTON_COUNT> down, pressed, released;
-  std::array<float, 2> axes{};  // left stick: 0 horizontal, 1 vertical (negative is left/up)
+  // Sticks -1..1 (negative is left/up); triggers 0 (let go) to 1 (fully in).
+  std::array<float, AXIS_COUNT> axes{};
 };
 
 struct DeviceState {
@@ -31,6 +37,8 @@ struct DeviceState {
   int window_w = 0, window_h = 0;
   std::array<PadState, PAD_COUNT> pads;
   touch_pad::Frame touch;  // the web page's on-screen pad
+  std::array<float, 2> wheel{};  // wheel movement this frame: x, y (positive y rolls away from the player)
+  std::vector<char32_t> typed;   // characters typed this frame, key repeats included, in order
 
   bool key_down(int code) const { return code >= 0 && code < KEY_CODE_COUNT && keys_down[code]; }
   bool key_pressed(int code) const { return code >= 0 && code < KEY_CODE_COUNT && keys_pressed[code]; }
@@ -46,8 +54,12 @@ inline bool button_released(const PadState& p, int b) { return b >= 0 && b < BUT
 std::array<PadState, PAD_COUNT> read_pad_names();
 // The four gamepad slots now, buttons and axes included. Needs an open window.
 std::array<PadState, PAD_COUNT> read_pads();
-// Keyboard, mouse, window size, gamepads and the touch pad's frame now. Needs an open window.
+// Keyboard, mouse, window size, gamepads and the touch pad's frame now,
+// without the typed characters. Needs an open window.
 DeviceState read();
+// The characters typed since the last call (raylib keeps one queue per
+// frame and hands each character out once). Needs an open window.
+std::vector<char32_t> take_typed();
 
 // Shows or hides the operating-system cursor.
 void set_cursor_visible(bool visible);

@@ -37,6 +37,9 @@ constexpr auto INPUT = api::table(
     fn("last_source", "", Where::session, [](const State& s) { return std::string(s->last_source()); }),
     fn("mouse", "", Where::session,
        [](const State& s) { return std::make_tuple(s->mouse[0], s->mouse[1]); }),
+    fn("wheel", "", Where::session,
+       [](const State& s) { return std::make_tuple(s->wheel[0], s->wheel[1]); }),
+    fn("text", "", Where::session, [](const State& s) { return s->text; }),
     fn("set_mouse_visible", "visible", Where::session,
        [](const Cursor& c, bool visible) { c->set_visible(visible); }),
     fn("mouse_visible", "", Where::session, [](const Cursor& c) { return c->visible; }));

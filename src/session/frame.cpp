@@ -144,6 +144,9 @@ void sample_input(Session& s) {
                                        static_cast<int>(s.config.game_height));
   // The press that closed the menu was the menu's: resuming must not make the player jump.
   if (s.pause.closed_now()) s.input->actions_pressed = 0;
+  // Typing belongs to the menu while it is open, and the P that opens or
+  // closes it is no letter of the game's.
+  if (s.pause.open || s.pause.closed_now()) s.input->text.clear();
 }
 
 void frame(Session& s) {

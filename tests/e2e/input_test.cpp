@@ -49,3 +49,27 @@ TEST(Input, F12ReachesTheGameAndLeavesNoFileBehind) {
   for (const auto& e : fs::directory_iterator(dir.path() / "fkeys")) game_files.insert(e.path().filename().string());
   EXPECT_EQ(game_files, (std::set<std::string>{"main.lua"}));
 }
+
+// Name entry as a player types it: ASCII, characters of another layout
+// (through their X keysyms), a held key repeating, Backspace as a key,
+// and the wheel rolled both ways and tilted.
+TEST(Input, TypedTextAndTheWheelReachTheGame) {
+  TempDir dir;
+  dir.write("typing/main.lua", read_fixture("input/text/main.lua"));
+  dir.write("typing/steps.lua", read_fixture("common/steps.lua"));
+  ProcessOptions o = game_options(dir);
+  o.env["POMKI_TEST_TITLE"] = "typing";
+  auto r = run_pomki({"run", "typing"}, o);
+  release_keys("m");
+  // The game switches the shared display to a French layout for a while.
+  ProcessOptions x;
+  x.env = display_env();
+  (void)run_process({"/usr/bin/setxkbmap", "us"}, x);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(dir.path() / "out.txt"),
+            "ascii Hi, you!\n"
+            "keysyms éç (4 bytes)\n"
+            "backspace text=[]\n"
+            "held m repeats=true\n"
+            "wheel 0,1 0,-1 -1,0 quiet=true\n");
+}

@@ -583,6 +583,11 @@ function input.last_source() end
 ---@return integer y
 function input.mouse() end
 
+---Mouse wheel movement this frame: y is 1 per notch rolled up (away from you), -1 down; x scrolls sideways. 0, 0 when still.
+---@return number x
+---@return number y
+function input.wheel() end
+
 ---True while the mouse button is held.
 ---@param button integer input.MOUSE_LEFT or input.MOUSE_RIGHT
 ---@return boolean
@@ -612,6 +617,10 @@ function input.key_pressed(key) end
 ---@param key integer an input.KEY_* constant
 ---@return boolean
 function input.key_released(key) end
+
+---The characters typed this frame as UTF-8 ("" when none), key repeats included. Backspace and Enter are keys, not text.
+---@return string
+function input.text() end
 
 ---Shows or hides the system mouse cursor over the window.
 ---@param visible boolean

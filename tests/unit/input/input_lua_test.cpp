@@ -68,6 +68,18 @@ TEST_F(InputLua, QueriesAnswerFromTheSharedSnapshot) {
   for (const auto& c : cases) EXPECT_EQ(eval(c.expr), c.value) << c.expr;
 }
 
+TEST_F(InputLua, TextAndWheelAnswerFromTheSnapshot) {
+  EXPECT_EQ(eval("input.text()"), "");
+  EXPECT_EQ(eval("table.concat({input.wheel()}, ',')"), "0.0,0.0");
+  input_device::DeviceState d;
+  d.typed = {'n', 0xE9, 'e'};
+  d.wheel = {0, -2};
+  *state = input::InputState::sample(d, false, {}, false, std::nullopt, 320, 180);
+  EXPECT_EQ(eval("input.text()"), "n\xC3\xA9" "e");
+  EXPECT_EQ(eval("utf8.len(input.text())"), "3");
+  EXPECT_EQ(eval("table.concat({input.wheel()}, ',')"), "0.0,-2.0");
+}
+
 TEST_F(InputLua, RawKeysIgnoreRemappingButActionsFollowIt) {
   keymap::Keymap km;
   km.overrides[input::ACTION_BTN1 - 1] = KEY_A;

@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 using input_device::DeviceState;
 using input_device::PadState;
@@ -323,6 +324,32 @@ TEST(Input, KeyConstantsMatchRaylibCodesInBitOrder) {
     EXPECT_EQ(KEY_CONSTANTS[r.bit].code, r.code) << r.name;
     EXPECT_EQ(key_constant_index(r.code), r.bit) << r.name;
   }
+}
+
+TEST(Input, TypedCharactersBecomeUtf8TextWithoutControlCharacters) {
+  struct Case {
+    std::vector<char32_t> typed;
+    std::string text;
+  } cases[] = {
+      {{}, ""},
+      {{'H', 'i', ' ', '!'}, "Hi !"},
+      {{'a', 'a', 'a'}, "aaa"},                                 // a held key's repeats
+      {{0xE9, 0x20AC, 0x1F600}, "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},  // two, three and four bytes
+      {{'\b', '\r', '\n', '\t', 0x1B, 'x', 0x7F, 0x85, 0xA0}, "x\xC2\xA0"},  // C0, DEL and C1 are keys
+      {{0xD800, 'y', 0x110000}, "y"},                           // not characters
+  };
+  for (const auto& c : cases) {
+    DeviceState d;
+    d.typed = c.typed;
+    EXPECT_EQ(sample(d).text, c.text) << c.typed.size() << " characters";
+  }
+}
+
+TEST(Input, WheelIsTheFramesMovement) {
+  DeviceState d;
+  d.wheel = {-1, 2.5f};
+  EXPECT_EQ(sample(d).wheel, (std::array<float, 2>{-1, 2.5f}));
+  EXPECT_EQ(sample(DeviceState{}).wheel, (std::array<float, 2>{0, 0}));
 }
 
 TEST(Input, CursorRequestReadsBackAtOnceAndIsTakenOnce) {
