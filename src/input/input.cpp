@@ -8,7 +8,7 @@
 
 namespace input {
 
-const std::array<KeyConstant, 75> KEY_CONSTANTS = {{
+const std::array<KeyConstant, 80> KEY_CONSTANTS = {{
     {"KEY_A", 65},         {"KEY_B", 66},         {"KEY_C", 67},          {"KEY_D", 68},
     {"KEY_E", 69},         {"KEY_F", 70},         {"KEY_G", 71},          {"KEY_H", 72},
     {"KEY_I", 73},         {"KEY_J", 74},         {"KEY_K", 75},          {"KEY_L", 76},
@@ -28,6 +28,9 @@ const std::array<KeyConstant, 75> KEY_CONSTANTS = {{
     {"KEY_BACKTICK", 96},  {"KEY_MINUS", 45},     {"KEY_EQUAL", 61},      {"KEY_LBRACKET", 91},
     {"KEY_RBRACKET", 93},  {"KEY_BACKSLASH", 92}, {"KEY_SEMICOLON", 59},  {"KEY_APOSTROPHE", 39},
     {"KEY_COMMA", 44},     {"KEY_PERIOD", 46},    {"KEY_SLASH", 47},
+    // The rest of the keys the keymap file can store.
+    {"KEY_INSERT", 260},   {"KEY_PAGEUP", 266},   {"KEY_PAGEDOWN", 267},  {"KEY_HOME", 268},
+    {"KEY_END", 269},
 }};
 
 namespace {

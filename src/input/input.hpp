@@ -17,13 +17,15 @@
 
 namespace input {
 
-// The 75 raw keys scripts can query, in bit order: Lua name and raylib code.
-// input::install_tables publishes each row as a field of the `input` table.
+// The 80 raw keys scripts can query, in bit order: Lua name and raylib code.
+// Every key the keymap file can store is one, and each has a label in
+// KEY_LABELS. input::install_tables publishes each row as a field of the
+// `input` table; new rows go at the end, so bit positions stay.
 struct KeyConstant {
   const char* name;
   int code;
 };
-extern const std::array<KeyConstant, 75> KEY_CONSTANTS;
+extern const std::array<KeyConstant, 80> KEY_CONSTANTS;
 
 // Actions as the scripts number them; in every set of action flags action n is bit n-1.
 inline constexpr int ACTION_LEFT = 1;

@@ -553,6 +553,16 @@ input.KEY_COMMA = 44
 input.KEY_PERIOD = 46
 ---Raw key code: /.
 input.KEY_SLASH = 47
+---Raw key code: Insert.
+input.KEY_INSERT = 260
+---Raw key code: Page Up.
+input.KEY_PAGEUP = 266
+---Raw key code: Page Down.
+input.KEY_PAGEDOWN = 267
+---Raw key code: Home.
+input.KEY_HOME = 268
+---Raw key code: End.
+input.KEY_END = 269
 
 ---True in the frame the action went down.
 ---@param action integer input.LEFT .. input.BTN3

@@ -1,5 +1,7 @@
 #include "input/input.hpp"
 
+#include "input/keymap_json.hpp"
+
 #include <gtest/gtest.h>
 #include <raylib.h>
 
@@ -230,7 +232,7 @@ TEST(Input, RawKeysIgnoreTheKeymapAndUnknownCodes) {
   press(d, KEY_A);
   hold(d, KEY_SLASH);
   release(d, KEY_F12);
-  hold(d, KEY_INSERT);  // not in the table
+  hold(d, KEY_KP_ENTER);  // not in the table
   input::InputState s = sample(d, with(ACTION_BTN1, KEY_A));
   EXPECT_TRUE(s.key_held(KEY_A));
   EXPECT_TRUE(s.key_pressed(KEY_A));
@@ -238,11 +240,11 @@ TEST(Input, RawKeysIgnoreTheKeymapAndUnknownCodes) {
   EXPECT_FALSE(s.key_pressed(KEY_SLASH));
   EXPECT_TRUE(s.key_released(KEY_F12));
   EXPECT_FALSE(s.key_held(KEY_F12));
-  EXPECT_FALSE(s.key_held(KEY_INSERT));
+  EXPECT_FALSE(s.key_held(KEY_KP_ENTER));
   EXPECT_FALSE(s.key_held(277));
   EXPECT_FALSE(s.key_held(-65));
   EXPECT_FALSE(s.key_held(65 + (1LL << 32)));
-  // KEY_SLASH is the last row, bit 74: the second word.
+  // KEY_SLASH is bit 74: the second word.
   EXPECT_EQ(s.keys_down.words[1], std::uint64_t{1} << (74 - 64));
 }
 
@@ -296,15 +298,15 @@ TEST(Input, MouseMapsThroughTheLetterbox) {
 }
 
 TEST(Input, KeyConstantsMatchRaylibCodesInBitOrder) {
-  ASSERT_EQ(KEY_CONSTANTS.size(), 75u);
+  ASSERT_EQ(KEY_CONSTANTS.size(), 80u);
   std::set<int> codes;
   std::set<std::string> names;
   for (const auto& k : KEY_CONSTANTS) {
     codes.insert(k.code);
     names.insert(k.name);
   }
-  EXPECT_EQ(codes.size(), 75u);
-  EXPECT_EQ(names.size(), 75u);
+  EXPECT_EQ(codes.size(), 80u);
+  EXPECT_EQ(names.size(), 80u);
   for (int i = 0; i < 26; ++i) EXPECT_EQ(KEY_CONSTANTS[i].code, KEY_A + i);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(KEY_CONSTANTS[26 + i].code, KEY_ZERO + i);
   for (int i = 0; i < 12; ++i) EXPECT_EQ(KEY_CONSTANTS[36 + i].code, KEY_F1 + i);
@@ -317,13 +319,34 @@ TEST(Input, KeyConstantsMatchRaylibCodesInBitOrder) {
       {53, "KEY_DELETE", KEY_DELETE}, {54, "KEY_LEFT", KEY_LEFT},        {55, "KEY_RIGHT", KEY_RIGHT},
       {60, "KEY_LCTRL", KEY_LEFT_CONTROL}, {63, "KEY_RALT", KEY_RIGHT_ALT}, {64, "KEY_BACKTICK", KEY_GRAVE},
       {67, "KEY_LBRACKET", KEY_LEFT_BRACKET}, {71, "KEY_APOSTROPHE", KEY_APOSTROPHE},
-      {74, "KEY_SLASH", KEY_SLASH},
+      {74, "KEY_SLASH", KEY_SLASH},  {75, "KEY_INSERT", KEY_INSERT},  {76, "KEY_PAGEUP", KEY_PAGE_UP},
+      {77, "KEY_PAGEDOWN", KEY_PAGE_DOWN}, {78, "KEY_HOME", KEY_HOME}, {79, "KEY_END", KEY_END},
   };
   for (const auto& r : rows) {
     EXPECT_STREQ(KEY_CONSTANTS[r.bit].name, r.name);
     EXPECT_EQ(KEY_CONSTANTS[r.bit].code, r.code) << r.name;
     EXPECT_EQ(key_constant_index(r.code), r.bit) << r.name;
   }
+}
+
+// Raw keys, prompt labels and the keymap file's key names describe one set
+// of keys: every key a player can bind is one a game can query and label.
+TEST(Input, EveryStorableKeyHasAConstantAndEveryConstantALabel) {
+  std::set<int> constants, labelled;
+  for (const auto& k : KEY_CONSTANTS) constants.insert(k.code);
+  for (const auto& k : KEY_LABELS) labelled.insert(k.code);
+  EXPECT_EQ(labelled, constants);
+  int storable = 0;
+  for (int code = 0; code < input_device::KEY_CODE_COUNT; ++code) {
+    if (!keymap::key_label(code)) continue;
+    ++storable;
+    EXPECT_TRUE(key_constant_index(code)) << *keymap::key_label(code);
+    EXPECT_STRNE(short_key_label(code), "?") << *keymap::key_label(code);
+  }
+  EXPECT_EQ(storable, 58);
+  for (int code : {KEY_F1, KEY_F12, KEY_ENTER, KEY_BACKSPACE, KEY_ESCAPE, KEY_LEFT_SHIFT, KEY_RIGHT_SHIFT,
+                   KEY_LEFT_CONTROL, KEY_RIGHT_CONTROL, KEY_LEFT_ALT, KEY_RIGHT_ALT})
+    EXPECT_TRUE(key_constant_index(code)) << code;
 }
 
 TEST(Input, TypedCharactersBecomeUtf8TextWithoutControlCharacters) {
