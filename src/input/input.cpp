@@ -1,5 +1,6 @@
 #include "input/input.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -35,9 +36,6 @@ const std::array<KeyConstant, 80> KEY_CONSTANTS = {{
 
 namespace {
 
-// Strictly past this tilt a stick direction holds its action.
-constexpr float STICK_THRESHOLD = 0.3f;
-
 bool stick_past(const input_device::PadState& pad, const std::optional<StickAxis>& stick) {
   if (!stick || stick->axis < 0 || stick->axis >= static_cast<int>(pad.axes.size())) return false;
   const float v = pad.axes[stick->axis];
@@ -57,15 +55,27 @@ PadFamilies pad_families(const input_device::DeviceState& dev) {
   return f;
 }
 
+// Whose devices an action test looks at: the keyboard (with the touch pad)
+// and a set of pad slots.
+struct Devices {
+  bool keyboard = true;
+  unsigned pads = (1u << input_device::PAD_COUNT) - 1;
+
+  bool pad(int i) const { return ((pads >> i) & 1u) != 0; }
+};
+constexpr Devices EVERYONE{};
+constexpr Devices player_devices(int player) { return {player == 1, 1u << (player - 1)}; }
+
 template <class KeyTest, class ButtonTest>
 bool any_binding(const input_device::DeviceState& dev, const PadFamilies& families, const keymap::Keymap& keymap,
-                 int action, KeyTest key_test, ButtonTest button_test) {
+                 int action, Devices who, KeyTest key_test, ButtonTest button_test) {
   if (!is_action(action)) return false;
-  for (int key : keymap.effective_keys(action))
-    if (key_test(dev, key)) return true;
+  if (who.keyboard)
+    for (int key : keymap.effective_keys(action))
+      if (key_test(dev, key)) return true;
   for (int i = 0; i < input_device::PAD_COUNT; ++i) {
     const auto& pad = dev.pads[i];
-    if (!pad.available) continue;
+    if (!pad.available || !who.pad(i)) continue;
     for (int b : effective_buttons(keymap, action, families[i]))
       if (button_test(pad, b)) return true;
   }
@@ -77,29 +87,43 @@ bool test_action_bit(std::uint8_t bits, long long action) {
 }
 
 bool test_down(const input_device::DeviceState& dev, const PadFamilies& families, const keymap::Keymap& keymap,
-               int action) {
+               int action, Devices who = EVERYONE) {
   if (!is_action(action)) return false;
-  if (test_action_bit(dev.touch.down, action)) return true;
+  if (who.keyboard && test_action_bit(dev.touch.down, action)) return true;
   auto key = [](const input_device::DeviceState& d, int k) { return d.key_down(k); };
-  if (any_binding(dev, families, keymap, action, key, input_device::button_down)) return true;
-  for (const auto& pad : dev.pads)
-    if (pad.available && stick_past(pad, BINDINGS[action - 1].stick)) return true;
+  if (any_binding(dev, families, keymap, action, who, key, input_device::button_down)) return true;
+  for (int i = 0; i < input_device::PAD_COUNT; ++i)
+    if (who.pad(i) && dev.pads[i].available && stick_past(dev.pads[i], BINDINGS[action - 1].stick)) return true;
   return false;
 }
 
 // Sticks have no edges: only keys and buttons count as presses and releases.
 bool test_pressed(const input_device::DeviceState& dev, const PadFamilies& families, const keymap::Keymap& keymap,
-                  int action) {
-  if (test_action_bit(dev.touch.pressed, action)) return true;
+                  int action, Devices who = EVERYONE) {
+  if (who.keyboard && test_action_bit(dev.touch.pressed, action)) return true;
   auto key = [](const input_device::DeviceState& d, int k) { return d.key_pressed(k); };
-  return any_binding(dev, families, keymap, action, key, input_device::button_pressed);
+  return any_binding(dev, families, keymap, action, who, key, input_device::button_pressed);
 }
 
 bool test_released(const input_device::DeviceState& dev, const PadFamilies& families, const keymap::Keymap& keymap,
-                   int action) {
-  if (test_action_bit(dev.touch.released, action)) return true;
+                   int action, Devices who = EVERYONE) {
+  if (who.keyboard && test_action_bit(dev.touch.released, action)) return true;
   auto key = [](const input_device::DeviceState& d, int k) { return d.key_released(k); };
-  return any_binding(dev, families, keymap, action, key, input_device::button_released);
+  return any_binding(dev, families, keymap, action, who, key, input_device::button_released);
+}
+
+bool test_player_bit(const std::array<std::uint8_t, PLAYER_COUNT>& bits, long long action, long long player) {
+  return is_player(player) && test_action_bit(bits[player - 1], action);
+}
+
+// The pair of axes a stick names in a pad's axes.
+std::array<int, 2> stick_axes(Stick stick) {
+  switch (stick) {
+    case Stick::right: return {input_device::AXIS_RIGHT_X, input_device::AXIS_RIGHT_Y};
+    case Stick::triggers: return {input_device::AXIS_LEFT_TRIGGER, input_device::AXIS_RIGHT_TRIGGER};
+    case Stick::left: break;
+  }
+  return {input_device::AXIS_LEFT_X, input_device::AXIS_LEFT_Y};
 }
 
 std::int32_t floor_to_i32(double v) {
@@ -127,6 +151,18 @@ bool test_key(const KeyBits& bits, long long code) {
 }
 
 }  // namespace
+
+std::optional<Stick> stick_named(std::string_view value) {
+  for (const StickConstant& c : STICK_CONSTANTS)
+    if (value == c.value) return c.stick;
+  return std::nullopt;
+}
+
+float dead_zone(float v) {
+  if (!(std::fabs(v) > STICK_THRESHOLD)) return 0;  // NaN reads as rest too
+  const float past = (std::fabs(v) - STICK_THRESHOLD) / (1 - STICK_THRESHOLD);
+  return std::copysign(std::min(past, 1.0f), v);
+}
 
 const char* action_name(int action) {
   static constexpr const char* NAMES[ACTION_COUNT] = {"LEFT", "RIGHT", "UP", "DOWN", "BTN1", "BTN2", "BTN3"};
@@ -187,6 +223,25 @@ InputState InputState::sample(const input_device::DeviceState& dev, bool pixel_p
     if (test_down(dev, families, keymap, a)) s.actions_down |= bit;
     if (test_pressed(dev, families, keymap, a)) s.actions_pressed |= bit;
     if (test_released(dev, families, keymap, a)) s.actions_released |= bit;
+  }
+
+  for (int p = 1; p <= PLAYER_COUNT; ++p) {
+    const Devices who = player_devices(p);
+    for (int a = 1; a <= ACTION_COUNT; ++a) {
+      const auto bit = static_cast<std::uint8_t>(1u << (a - 1));
+      if (test_down(dev, families, keymap, a, who)) s.player_down[p - 1] |= bit;
+      if (test_pressed(dev, families, keymap, a, who)) s.player_pressed[p - 1] |= bit;
+      if (test_released(dev, families, keymap, a, who)) s.player_released[p - 1] |= bit;
+    }
+  }
+  for (int i = 0; i < input_device::PAD_COUNT; ++i) {
+    const auto& pad = dev.pads[i];
+    if (!pad.available) continue;
+    PadReading& r = s.pads[i];
+    r.available = true;
+    r.name = pad.name;
+    r.family = families[i];
+    for (int k = 0; k < input_device::AXIS_COUNT; ++k) r.axes[k] = dead_zone(pad.axes[k]);
   }
 
   // Source: a bound gamepad input wins over a bound key; unbound keys and
@@ -259,6 +314,30 @@ InputState InputState::sample(bool pixel_perfect, const keymap::Keymap& keymap, 
 bool InputState::held(long long action) const { return test_action_bit(actions_down, action); }
 bool InputState::pressed(long long action) const { return test_action_bit(actions_pressed, action); }
 bool InputState::released(long long action) const { return test_action_bit(actions_released, action); }
+
+bool InputState::held(long long action, long long player) const {
+  return test_player_bit(player_down, action, player);
+}
+bool InputState::pressed(long long action, long long player) const {
+  return test_player_bit(player_pressed, action, player);
+}
+bool InputState::released(long long action, long long player) const {
+  return test_player_bit(player_released, action, player);
+}
+
+std::array<float, 2> InputState::axis(Stick stick, std::optional<long long> player) const {
+  const std::array<int, 2> axes = stick_axes(stick);
+  std::array<float, 2> out{};
+  if (player) {
+    if (!is_player(*player) || !pads[*player - 1].available) return out;
+    for (int k = 0; k < 2; ++k) out[k] = pads[*player - 1].axes[axes[k]];
+    return out;
+  }
+  for (const PadReading& pad : pads)
+    for (int k = 0; k < 2; ++k)
+      if (pad.available && std::fabs(pad.axes[axes[k]]) > std::fabs(out[k])) out[k] = pad.axes[axes[k]];
+  return out;
+}
 
 std::optional<std::string> InputState::mapping_for(long long action) const {
   if (!is_action(action)) return std::nullopt;

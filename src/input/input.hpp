@@ -41,6 +41,31 @@ constexpr bool is_action(long long n) { return n >= 1 && n <= ACTION_COUNT; }
 // "LEFT" ... "BTN3"; nullptr for a number that is not an action.
 const char* action_name(int action);
 
+// Players as the scripts number them: player n plays the pad in slot n-1,
+// and player 1 also has the keyboard and the web page's touch pad.
+inline constexpr int PLAYER_COUNT = input_device::PAD_COUNT;
+constexpr bool is_player(long long n) { return n >= 1 && n <= PLAYER_COUNT; }
+
+// The pairs of axes input.axis reads: a stick's x and y, or the left and right trigger.
+enum class Stick { left, right, triggers };
+struct StickConstant {
+  const char* name;   // the `input` field: "STICK_LEFT"
+  const char* value;  // what it holds and input.axis takes: "left"
+  Stick stick;
+};
+inline constexpr std::array<StickConstant, 3> STICK_CONSTANTS = {{
+    {"STICK_LEFT", "left", Stick::left},
+    {"STICK_RIGHT", "right", Stick::right},
+    {"TRIGGERS", "triggers", Stick::triggers},
+}};
+std::optional<Stick> stick_named(std::string_view value);
+
+// Strictly past this tilt a stick direction holds its action.
+inline constexpr float STICK_THRESHOLD = 0.3f;
+// An axis as a game reads it: 0 up to the tilt at which a stick direction
+// holds its action, then rising evenly to 1 (-1) at the end of its travel.
+float dead_zone(float v);
+
 // One left-stick direction: axis 0 horizontal, 1 vertical; direction -1 or +1.
 struct StickAxis {
   int axis;
@@ -95,6 +120,14 @@ std::array<std::int32_t, 2> window_to_game(float mx, float my, int window_w, int
 bool action_down(const input_device::DeviceState& dev, const keymap::Keymap& keymap, int action);
 bool action_pressed(const input_device::DeviceState& dev, const keymap::Keymap& keymap, int action);
 
+// A connected pad as InputState keeps it for the scripts.
+struct PadReading {
+  bool available = false;
+  std::optional<std::string> name;
+  gamepad::GamepadFamily family;
+  std::array<float, input_device::AXIS_COUNT> axes{};  // after the dead zone
+};
+
 struct InputState {
   input::KeyBits keys_down, keys_pressed, keys_released;
   std::array<std::optional<std::string>, input::ACTION_COUNT> mapping;
@@ -106,6 +139,9 @@ struct InputState {
   bool last_source_gamepad = false;
   std::string text;              // UTF-8: the characters typed this frame, key repeats included
   std::array<float, 2> wheel{};  // mouse wheel movement this frame: x, y
+  // The actions of each player alone (bit n-1 is action n), and each pad slot.
+  std::array<std::uint8_t, PLAYER_COUNT> player_down{}, player_pressed{}, player_released{};
+  std::array<PadReading, input_device::PAD_COUNT> pads;
 
   // One frame's state from a device snapshot. The previous source and pad
   // are the only things carried over; pass false and none the first time.
@@ -121,6 +157,14 @@ struct InputState {
   bool held(long long action) const;
   bool pressed(long long action) const;
   bool released(long long action) const;
+  // The same for one player; false for a player outside 1-4.
+  bool held(long long action, long long player) const;
+  bool pressed(long long action, long long player) const;
+  bool released(long long action, long long player) const;
+  // One player's pair of axes (0, 0 when that pad is missing or the player
+  // is outside 1-4); without a player, each axis as the pad tilted furthest
+  // along it reads it.
+  std::array<float, 2> axis(Stick stick, std::optional<long long> player) const;
   std::optional<std::string> mapping_for(long long action) const;
   const char* last_source() const { return last_source_gamepad ? "gamepad" : "keyboard"; }
   bool mouse_button_held(long long button) const;

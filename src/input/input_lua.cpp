@@ -1,8 +1,10 @@
 #include "input/input_lua.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "script/api_list.hpp"
 
@@ -16,15 +18,51 @@ using State = std::shared_ptr<const InputState>;
 using Cursor = std::shared_ptr<CursorRequest>;
 
 using api::fn;
+using api::fn_unchecked;
 using api::Where;
 using U = std::uint32_t;  // unsigned, so negative values are conversion errors
+
+Result<std::pair<float, float>> read_axis(const State& s, const std::string& stick, std::optional<U> player) {
+  const std::optional<Stick> named = stick_named(stick);
+  if (!named)
+    return Error::message(lua::bad_argument_text(
+        1, "input.axis", "unknown stick '" + stick + "' (input.STICK_LEFT, input.STICK_RIGHT or input.TRIGGERS)"));
+  const std::array<float, 2> v = s->axis(*named, player);
+  return std::pair<float, float>(v[0], v[1]);
+}
+
+// The connected pads in player order: {player = n, name = "..." or nil, family = "Xbox"}.
+int push_pads(const State& s, lua_State* L) {
+  lua_createtable(L, input_device::PAD_COUNT, 0);
+  int n = 0;
+  for (int i = 0; i < input_device::PAD_COUNT; ++i) {
+    const PadReading& pad = s->pads[i];
+    if (!pad.available) continue;
+    lua_createtable(L, 0, 3);
+    api::set_integer_field(L, "player", i + 1);
+    if (pad.name) {
+      lua::push(L, *pad.name);
+      lua_setfield(L, -2, "name");
+    }
+    lua_pushstring(L, pad.family.name());
+    lua_setfield(L, -2, "family");
+    lua_rawseti(L, -2, ++n);
+  }
+  return 1;
+}
 
 // The input table's functions.
 constexpr auto INPUT = api::table(
     "input",
-    fn("pressed", "action", Where::session, [](const State& s, U a) { return s->pressed(a); }),
-    fn("held", "action", Where::session, [](const State& s, U a) { return s->held(a); }),
-    fn("released", "action", Where::session, [](const State& s, U a) { return s->released(a); }),
+    fn("pressed", "action, player", Where::session, {"number", "any"},
+       [](const State& s, U a, std::optional<U> p) { return p ? s->pressed(a, *p) : s->pressed(a); }),
+    fn("held", "action, player", Where::session, {"number", "any"},
+       [](const State& s, U a, std::optional<U> p) { return p ? s->held(a, *p) : s->held(a); }),
+    fn("released", "action, player", Where::session, {"number", "any"},
+       [](const State& s, U a, std::optional<U> p) { return p ? s->released(a, *p) : s->released(a); }),
+    fn("axis", "stick, player", Where::session, {"string", "any"},
+       [](const State& s, std::string stick, std::optional<U> p) { return read_axis(s, stick, p); }),
+    fn_unchecked("pads", "", Where::session, [](const State& s, lua_State* L) { return push_pads(s, L); }),
     fn("mouse_held", "button", Where::session, [](const State& s, U b) { return s->mouse_button_held(b); }),
     fn("mouse_pressed", "button", Where::session,
        [](const State& s, U b) { return s->mouse_button_pressed(b); }),
@@ -49,7 +87,8 @@ constexpr auto DECLARED = api::declarations(INPUT);
 }  // namespace
 
 Status install_tables(lua_State* L) {
-  lua_createtable(L, 0, ACTION_COUNT + 2 + static_cast<int>(KEY_CONSTANTS.size()) + 2);
+  lua_createtable(L, 0,
+                  ACTION_COUNT + 2 + static_cast<int>(KEY_CONSTANTS.size()) + 2 + static_cast<int>(STICK_CONSTANTS.size()));
   for (int a = 1; a <= ACTION_COUNT; ++a) api::set_integer_field(L, action_name(a), a);
   api::set_integer_field(L, "MOUSE_LEFT", 0);
   api::set_integer_field(L, "MOUSE_RIGHT", 1);
@@ -58,6 +97,10 @@ Status install_tables(lua_State* L) {
   lua_setfield(L, -2, "SOURCE_KEYBOARD");
   lua_pushliteral(L, "gamepad");
   lua_setfield(L, -2, "SOURCE_GAMEPAD");
+  for (const StickConstant& c : STICK_CONSTANTS) {
+    lua_pushstring(L, c.value);
+    lua_setfield(L, -2, c.name);
+  }
   lua_setglobal(L, "input");
   return {};
 }

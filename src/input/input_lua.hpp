@@ -15,8 +15,8 @@ namespace input {
 
 // Makes the global `input` table of a fresh state with its constants: the
 // actions LEFT ... BTN3, MOUSE_LEFT and MOUSE_RIGHT, every KEY_* of
-// KEY_CONSTANTS and SOURCE_KEYBOARD / SOURCE_GAMEPAD (a table setup of
-// api::setup_api).
+// KEY_CONSTANTS, SOURCE_KEYBOARD / SOURCE_GAMEPAD and the STICK_CONSTANTS
+// (a table setup of api::setup_api).
 Status install_tables(lua_State* L);
 
 // Installs every input.* function into the global `input` table. `state` is

@@ -403,6 +403,12 @@ input.MOUSE_RIGHT = 1
 input.SOURCE_KEYBOARD = "keyboard"
 ---What `input.last_source()` returns after gamepad input.
 input.SOURCE_GAMEPAD = "gamepad"
+---`input.axis` of the left stick: x and y.
+input.STICK_LEFT = "left"
+---`input.axis` of the right stick: x and y.
+input.STICK_RIGHT = "right"
+---`input.axis` of the triggers: left and right, 0 to 1.
+input.TRIGGERS = "triggers"
 ---Raw key code: the A key.
 input.KEY_A = 65
 ---Raw key code: the B key.
@@ -564,20 +570,41 @@ input.KEY_HOME = 268
 ---Raw key code: End.
 input.KEY_END = 269
 
----True in the frame the action went down.
+---True in the frame the action went down (for one player, or anyone's devices without `player`).
 ---@param action integer input.LEFT .. input.BTN3
+---@param player? integer 1..4: pad n is player n, the keyboard is player 1
 ---@return boolean
-function input.pressed(action) end
+function input.pressed(action, player) end
 
----True while the action is held.
+---True while the action is held (for one player, or on any device without `player`).
 ---@param action integer
+---@param player? integer 1..4
 ---@return boolean
-function input.held(action) end
+function input.held(action, player) end
 
----True in the frame the action went up.
+---True in the frame the action went up (for one player, or on any device without `player`).
 ---@param action integer
+---@param player? integer 1..4
 ---@return boolean
-function input.released(action) end
+function input.released(action, player) end
+
+---A pair of gamepad axes past the dead zone: a stick's x, y (-1..1, negative left/up) or the triggers (0..1).
+---Without `player`, each axis as the pad pushed furthest along it reads it. 0, 0 without a pad.
+---@param stick "left"|"right"|"triggers" input.STICK_LEFT, input.STICK_RIGHT or input.TRIGGERS
+---@param player? integer 1..4
+---@return number x
+---@return number y
+function input.axis(stick, player) end
+
+---A connected gamepad as `input.pads()` lists it.
+---@class Pomki.Pad
+---@field player integer 1..4, the number the other input functions take
+---@field name string|nil the name the system reports
+---@field family "Xbox"|"PlayStation"|"Nintendo"
+
+---The connected gamepads in player order.
+---@return Pomki.Pad[]
+function input.pads() end
 
 ---Label of the action's main binding for the device in use ("Z", "A", "Cross", "Space", ","...), for prompts.
 ---@param action integer

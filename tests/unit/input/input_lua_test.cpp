@@ -80,6 +80,48 @@ TEST_F(InputLua, TextAndWheelAnswerFromTheSnapshot) {
   EXPECT_EQ(eval("table.concat({input.wheel()}, ',')"), "0.0,-2.0");
 }
 
+TEST_F(InputLua, PlayersAxesAndPadsAnswerFromTheSnapshot) {
+  EXPECT_EQ(eval("#input.pads()"), "0");
+  input_device::DeviceState d;
+  d.keys_down[KEY_X] = true;                    // player 1: BTN2
+  d.pads[0].available = true;                    // nameless pad
+  d.pads[2].available = true;
+  d.pads[2].name = "DualSense Wireless Controller";
+  d.pads[2].down[7] = d.pads[2].pressed[7] = true;  // player 3: BTN1
+  d.pads[2].axes = {-0.65f, 1, 0, 0, 1, 0};
+  *state = input::InputState::sample(d, false, {}, false, std::nullopt, 320, 180);
+  struct Case {
+    const char* expr;
+    const char* value;
+  } cases[] = {
+      {"input.held(input.BTN1)", "true"},
+      {"input.held(input.BTN1, nil)", "true"},
+      {"input.held(input.BTN1, 3)", "true"},
+      {"input.pressed(input.BTN1, 3)", "true"},
+      {"input.held(input.BTN1, 1)", "false"},
+      {"input.held(input.BTN2, 1)", "true"},
+      {"input.held(input.BTN2, 3)", "false"},
+      {"input.released(input.BTN1, 3)", "false"},
+      {"input.held(input.BTN1, 5)", "false"},
+      {"input.held(input.BTN1, '3')", "true"},
+      {"string.format('%.3f,%.3f', input.axis(input.STICK_LEFT, 3))", "-0.500,1.000"},
+      {"string.format('%.3f,%.3f', input.axis(input.STICK_LEFT))", "-0.500,1.000"},
+      {"string.format('%.3f,%.3f', input.axis(input.TRIGGERS, 3))", "1.000,0.000"},
+      {"string.format('%.3f,%.3f', input.axis(input.STICK_RIGHT, 3))", "0.000,0.000"},
+      {"string.format('%.3f,%.3f', input.axis('left', 1))", "0.000,0.000"},
+      {"string.format('%.3f,%.3f', input.axis('left', 2))", "0.000,0.000"},
+      {"math.type((input.axis('left')))", "float"},
+      {"input.STICK_LEFT .. input.STICK_RIGHT .. input.TRIGGERS", "leftrighttriggers"},
+      {"#input.pads()", "2"},
+      {"input.pads()[1].player .. ' ' .. tostring(input.pads()[1].name) .. ' ' .. input.pads()[1].family",
+       "1 nil Xbox"},
+      {"input.pads()[2].player .. ' ' .. input.pads()[2].name .. ' ' .. input.pads()[2].family",
+       "3 DualSense Wireless Controller PlayStation"},
+      {"input.pads() ~= input.pads()", "true"},  // a fresh list each call: the game may keep or change it
+  };
+  for (const auto& c : cases) EXPECT_EQ(eval(c.expr), c.value) << c.expr;
+}
+
 TEST_F(InputLua, RawKeysIgnoreRemappingButActionsFollowIt) {
   keymap::Keymap km;
   km.overrides[input::ACTION_BTN1 - 1] = KEY_A;
@@ -94,7 +136,8 @@ TEST_F(InputLua, BadArgumentsRaise) {
   // Every query of an action, a mouse button or a key takes one unsigned number.
   int queries = 0;
   for (const api::Declaration& d : input::lua_functions()) {
-    if (d.params != "action" && d.params != "button" && d.params != "key") continue;
+    const std::string_view first = d.params.substr(0, d.params.find(','));
+    if (first != "action" && first != "button" && first != "key") continue;
     ++queries;
     const std::string f(d.name);
     const std::string name = "input." + f;
@@ -110,6 +153,16 @@ TEST_F(InputLua, BadArgumentsRaise) {
               HasSubstr("bad argument #1 to 'input.set_mouse_visible' (boolean expected, got nil)"));
   EXPECT_THAT(fails("input.set_mouse_visible()"),
               HasSubstr("bad argument #1 to 'input.set_mouse_visible' (boolean expected, got nil)"));
+  for (const char* f : {"input.held", "input.pressed", "input.released"}) {
+    EXPECT_THAT(fails(std::string(f) + "(1, -1)"), HasSubstr("bad argument #2 to `" + std::string(f) + "`")) << f;
+    EXPECT_THAT(fails(std::string(f) + "(1, {})"), HasSubstr("bad argument #2")) << f;
+  }
+  EXPECT_THAT(fails("input.axis('up')"),
+              HasSubstr("bad argument #1 to `input.axis`: unknown stick 'up' (input.STICK_LEFT, input.STICK_RIGHT "
+                        "or input.TRIGGERS)"));
+  EXPECT_THAT(fails("input.axis(nil)"),
+              HasSubstr("bad argument #1 to 'input.axis' (string expected, got nil)"));
+  EXPECT_THAT(fails("input.axis(input.STICK_LEFT, -2)"), HasSubstr("out of range"));
   // Undeclared parameters are not checked.
   ok("assert(input.last_source(42) == 'keyboard')");
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <raylib.h>
 
+#include <array>
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -327,6 +329,107 @@ TEST(Input, KeyConstantsMatchRaylibCodesInBitOrder) {
     EXPECT_EQ(KEY_CONSTANTS[r.bit].code, r.code) << r.name;
     EXPECT_EQ(key_constant_index(r.code), r.bit) << r.name;
   }
+}
+
+// Player n plays pad slot n-1; player 1 also has the keyboard and the touch
+// pad. Without a player, an action is the union of everyone's, as before.
+TEST(Input, EachPlayerHasTheirOwnPadAndPlayerOneTheKeyboard) {
+  struct Case {
+    const char* what;
+    void (*set)(DeviceState&);
+    int action;
+    std::array<bool, 4> held, pressed, released;
+  } cases[] = {
+      {"keyboard Z", [](DeviceState& d) { press(d, KEY_Z); }, ACTION_BTN1,
+       {true, false, false, false}, {true, false, false, false}, {}},
+      {"pad 1 south", [](DeviceState& d) {
+         d.pads[1] = pad("Xbox Wireless Controller");
+         d.pads[1].down[7] = d.pads[1].pressed[7] = true;
+       }, ACTION_BTN1, {false, true, false, false}, {false, true, false, false}, {}},
+      {"pad 0 Nintendo east", [](DeviceState& d) {
+         d.pads[0] = pad("Pro Controller");
+         d.pads[0].down[6] = true;
+       }, ACTION_BTN1, {true, false, false, false}, {}, {}},
+      {"pad 3 stick", [](DeviceState& d) {
+         d.pads[3] = pad(nullptr);
+         d.pads[3].axes[0] = -0.9f;
+       }, ACTION_LEFT, {false, false, false, true}, {}, {}},
+      {"pad 2 let go", [](DeviceState& d) {
+         d.pads[2] = pad("PS4 Controller");
+         d.pads[2].released[5] = true;
+       }, ACTION_BTN3, {}, {}, {false, false, true, false}},
+      {"touch pad", [](DeviceState& d) { d.touch.down = d.touch.pressed = 1u << (ACTION_BTN2 - 1); }, ACTION_BTN2,
+       {true, false, false, false}, {true, false, false, false}, {}},
+      {"a pad that is gone", [](DeviceState& d) { d.pads[1].down[7] = true; }, ACTION_BTN1, {}, {}, {}},
+      {"keyboard and pad 2 together", [](DeviceState& d) {
+         press(d, KEY_LEFT);
+         d.pads[2] = pad("Xbox Wireless Controller");
+         d.pads[2].down[4] = true;
+       }, ACTION_LEFT, {true, false, true, false}, {true, false, false, false}, {}},
+  };
+  for (const auto& c : cases) {
+    DeviceState d;
+    c.set(d);
+    input::InputState s = sample(d);
+    bool any_held = false, any_pressed = false, any_released = false;
+    for (int p = 1; p <= 4; ++p) {
+      EXPECT_EQ(s.held(c.action, p), c.held[p - 1]) << c.what << ", player " << p;
+      EXPECT_EQ(s.pressed(c.action, p), c.pressed[p - 1]) << c.what << ", player " << p;
+      EXPECT_EQ(s.released(c.action, p), c.released[p - 1]) << c.what << ", player " << p;
+      // No other action moves for anyone.
+      for (int a = 1; a <= ACTION_COUNT; ++a)
+        if (a != c.action) EXPECT_FALSE(s.held(a, p) || s.pressed(a, p) || s.released(a, p)) << c.what << " " << a;
+      any_held = any_held || c.held[p - 1];
+      any_pressed = any_pressed || c.pressed[p - 1];
+      any_released = any_released || c.released[p - 1];
+    }
+    EXPECT_EQ(s.held(c.action), any_held) << c.what;
+    EXPECT_EQ(s.pressed(c.action), any_pressed) << c.what;
+    EXPECT_EQ(s.released(c.action), any_released) << c.what;
+    for (long long p : {0LL, 5LL, -1LL, 1LL + (1LL << 32)}) EXPECT_FALSE(s.held(c.action, p)) << c.what << " " << p;
+    EXPECT_FALSE(s.held(0, 1));
+    EXPECT_FALSE(s.held(8, 1));
+  }
+}
+
+TEST(Input, AxesReadPastTheDeadZoneForOnePlayerOrTheFurthestPad) {
+  struct Zone {
+    float in, out;
+  } zones[] = {{0, 0},          {0.3f, 0},     {-0.3f, 0},   {0.31f, 0.01f / 0.7f}, {0.65f, 0.5f},
+               {-0.65f, -0.5f}, {1, 1},        {-1, -1},     {1.5f, 1},             {std::nanf(""), 0}};
+  for (const auto& z : zones) EXPECT_NEAR(dead_zone(z.in), z.out, 1e-6) << z.in;
+
+  DeviceState d;
+  d.pads[0] = pad("Xbox Wireless Controller");
+  d.pads[0].axes = {0.65f, -1, 0, 0, 0.2f, 1};
+  d.pads[2] = pad("Pro Controller");
+  d.pads[2].axes = {-1, 0.2f, 0.3f, 0.65f, 0.65f, 0};
+  d.pads[3].axes = {1, 1, 1, 1, 1, 1};  // not connected
+  input::InputState s = sample(d);
+  using A = std::array<float, 2>;
+  struct Case {
+    Stick stick;
+    std::optional<long long> player;
+    A value;
+  } cases[] = {
+      {Stick::left, 1, {0.5f, -1}},         {Stick::left, 3, {-1, 0}},  {Stick::right, 3, {0, 0.5f}},
+      {Stick::triggers, 1, {0, 1}},         {Stick::triggers, 3, {0.5f, 0}},
+      {Stick::left, 2, {0, 0}},             {Stick::left, 4, {0, 0}},   {Stick::left, 5, {0, 0}},
+      {Stick::left, 0, {0, 0}},
+      {Stick::left, std::nullopt, {-1, -1}},  // x from pad 2, y from pad 0
+      {Stick::right, std::nullopt, {0, 0.5f}}, {Stick::triggers, std::nullopt, {0.5f, 1}},
+  };
+  for (const auto& c : cases) {
+    const A v = s.axis(c.stick, c.player);
+    EXPECT_NEAR(v[0], c.value[0], 1e-6) << static_cast<int>(c.stick) << " player " << c.player.value_or(-1);
+    EXPECT_NEAR(v[1], c.value[1], 1e-6) << static_cast<int>(c.stick) << " player " << c.player.value_or(-1);
+  }
+  EXPECT_EQ(sample(DeviceState{}).axis(Stick::left, std::nullopt), (A{0, 0}));
+  EXPECT_EQ(stick_named("left"), Stick::left);
+  EXPECT_EQ(stick_named("right"), Stick::right);
+  EXPECT_EQ(stick_named("triggers"), Stick::triggers);
+  EXPECT_EQ(stick_named("LEFT"), std::nullopt);
+  EXPECT_EQ(stick_named(""), std::nullopt);
 }
 
 // Raw keys, prompt labels and the keymap file's key names describe one set
