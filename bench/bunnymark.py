@@ -28,7 +28,8 @@ alternation, so a change can be measured against it in the same run.
 --profiler measures the frame profiler instead of LÖVE: `pomki run` (no
 profiler at all), `pomki dev` with the profiler hidden, and `pomki dev` with
 it shown from the first frame (POMKI_PROFILER_SHOWN, as if F3 were pressed),
-alternating, with the shown/hidden and hidden/run ratios. The 60 fps pacing
+alternating, with the shown/hidden and hidden/run ratios; with --baseline,
+also the baseline's `pomki dev` shown. The 60 fps pacing
 hides any cost below 16.7 ms a frame: give it a build configured with
 -DPOMKI_FRAME_CAP=0, whose loop is not paced.
 
@@ -307,6 +308,9 @@ def main():
         dev = lambda d: [args.pomki, "dev", os.path.join(d, "main.lua")]
         engines.append(("dev hidden", "pomki", dev, {}))
         engines.append(("dev shown", "pomki", dev, {"POMKI_PROFILER_SHOWN": "1"}))
+        if args.baseline:
+            engines.append(("base shown", "pomki", lambda d: [args.baseline, "dev", os.path.join(d, "main.lua")],
+                            {"POMKI_PROFILER_SHOWN": "1"}))
     if love:
         engines.append(("LÖVE paced", "love", lambda d: [love, d], {"PACED": "1"}))
         engines.append(("LÖVE", "love", lambda d: [love, d], {"PACED": "0"}))
@@ -339,7 +343,10 @@ def main():
             print(f"N={n:<6} {name:<10} {other * 1e3:8.2f} ms   pomki/{name} {statistics.median(per_round):5.2f}"
                   f" (rounds {min(per_round):.2f}..{max(per_round):.2f}, ratio of medians {p / other:.2f})")
         if args.profiler:
-            for a, b in (("dev shown", "dev hidden"), ("dev hidden", "pomki")):
+            pairs = [("dev shown", "dev hidden"), ("dev hidden", "pomki")]
+            if args.baseline:
+                pairs += [("base shown", "dev hidden"), ("dev shown", "base shown")]
+            for a, b in pairs:
                 per_round = [x / y for x, y in zip(times[(a, n)], times[(b, n)])]
                 print(f"N={n:<6} {a} / {b if b != 'pomki' else 'run'} {statistics.median(per_round):5.3f}"
                       f" (rounds {min(per_round):.3f}..{max(per_round):.3f})")

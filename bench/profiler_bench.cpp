@@ -1,8 +1,8 @@
 // What the frame profiler costs a game's Lua while it is shown: bunnymark's
 // update of 10,000 sprites (the same motion as bench/bunnymark.py), frame
-// after frame, with and without the profiler shown (its sampling hook on one
-// frame in eight), and the profiler's own work at the end of a frame. Hidden,
-// the profiler has no hook at all.
+// after frame, with and without the profiler shown (its timer arming a
+// one-shot sampling hook every millisecond), and the profiler's own work at
+// the end of a frame. Hidden, the profiler has no hook at all.
 #include <benchmark/benchmark.h>
 
 #include "project/assets.hpp"
@@ -31,12 +31,14 @@ void BunnyUpdate(benchmark::State& state) {
   (void)lua::load(L.get(), kBunnies, "bunnies.lua");
   (void)lua::pcall(L.get(), 0, 0);
   profiler::Profiler p;
+  if (state.range(0) != 0) p.attach(L.get());
   const lua::Ref step = lua::global_function(L.get(), "step");
   for (auto _ : state) {
-    if (state.range(0) != 0) p.begin_frame(L.get());  // as the session does while shown
+    p.scripts_running(true);  // as the session does around the callbacks
     step.push();
     lua_pushnumber(L.get(), 1.0 / 60);
     benchmark::DoNotOptimize(lua::pcall(L.get(), 1, 0));
+    p.scripts_running(false);
   }
   p.detach(L.get());
 }

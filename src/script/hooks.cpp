@@ -1,5 +1,6 @@
 #include "script/hooks.hpp"
 
+#include <atomic>
 #include <memory>
 #include <numeric>
 #include <utility>
@@ -18,6 +19,7 @@ struct Entry {
   long long pending = 0;  // instructions run since a count hook last fired
   Callback fn;
   bool live = true;
+  bool async = false;  // runs when armed, not on its mask's events
 };
 
 // One per state. Entries are held by pointer so that a callback adding a
@@ -33,6 +35,7 @@ struct Hub {
   bool removed = false;       // whether removed entries wait
   bool script_hooks = false;  // whether the script ever set a hook, on any thread
   std::uint64_t freed = 0;    // bytes the state has given back, for the frame profiler
+  std::atomic<bool> armed{false};  // set by arm(), from any thread
 };
 
 // The multiplexer rides on the allocator's user data: Lua keeps it for the
@@ -178,11 +181,19 @@ void dispatch(lua_State* T, lua_Debug* ar) {
   }
   // A thread whose hook predates the last change of the engine's hooks.
   apply(T, *hub, script);
+  // arm()'s count hook of one instruction ends here: apply() above put the
+  // usual hook back.
+  const bool armed = bit == LUA_MASKCOUNT && hub->armed.exchange(false, std::memory_order_acquire);
   if (!hub->engine.empty()) {
     Running running(*hub);
     for (std::size_t i = 0; i < hub->engine.size(); ++i) {
       Entry& e = *hub->engine[i];
-      if (!e.live || !(e.mask & bit)) continue;
+      if (!e.live) continue;
+      if (e.async) {
+        if (armed) e.fn(T, ar);
+        continue;
+      }
+      if (!(e.mask & bit)) continue;
       if (bit == LUA_MASKCOUNT) {
         e.pending += ran;
         if (e.pending < e.count) continue;
@@ -252,6 +263,34 @@ Id add(lua_State* L, EngineHook hook) {
   recompute(*hub);
   spread(L, *hub);
   return id;
+}
+
+Id add_async(lua_State* L, Callback fn) {
+  Hub* hub = hub_of(L);
+  if (hub == nullptr) return 0;
+  auto e = std::make_unique<Entry>();
+  e->id = hub->next_id++;
+  e->async = true;
+  e->fn = std::move(fn);
+  const Id id = e->id;
+  hub->engine.push_back(std::move(e));
+  return id;
+}
+
+Armer armer(lua_State* L) {
+  Hub* hub = hub_of(L);
+  if (hub == nullptr) return {};
+  lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_MAINTHREAD);
+  lua_State* main = lua_tothread(L, -1);
+  lua_pop(L, 1);
+  return {main, hub};
+}
+
+void arm(const Armer& a) {
+  if (a.main == nullptr) return;
+  static_cast<Hub*>(a.hub)->armed.store(true, std::memory_order_release);
+  // Whatever else the thread listens to stays; dispatch() restores its count.
+  lua_sethook(a.main, dispatch, lua_gethookmask(a.main) | LUA_MASKCOUNT, 1);
 }
 
 bool remove(lua_State* L, Id id) {

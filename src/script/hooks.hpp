@@ -26,6 +26,15 @@
 // while no hook was set at all learns of later ones only through
 // hooks::sync(thread), for code that can name it.
 //
+// A sampling profiler needs no hook slowing every instruction: an async hook
+// (add_async) stays off until arm() is called, from any thread (a timer),
+// and then runs once, at the next VM instruction of the state's main thread,
+// like a count hook. Arming sets a count hook of 1 over whatever that thread
+// has (lua_sethook is made to be called from outside, as a signal handler
+// does); the first event puts the usual hook back. A thread's count hook
+// meanwhile restarts its count, so the script's count hooks fire a little
+// later while a sampler runs.
+//
 // The script side (debug_lua.cpp): debug.sethook and debug.gethook store and
 // read the script's hook per thread through set_script_hook and
 // push_script_hook; gethook gives back only what the script set.
@@ -63,6 +72,19 @@ Id add(lua_State* L, EngineHook hook);
 // Unregisters it; false when no such hook is live. Safe inside a callback:
 // the callback is not called again, and is destroyed once no event runs it.
 bool remove(lua_State* L, Id id);
+// Registers a hook that runs once each time arm() is called; 0 when the state
+// has no multiplexer. Unregistered with remove().
+Id add_async(lua_State* L, Callback fn);
+// What arm() needs, taken on the thread that owns the state.
+struct Armer {
+  lua_State* main = nullptr;  // the state's main thread
+  void* hub = nullptr;
+};
+Armer armer(lua_State* L);
+// Any thread: the async hooks run at the main thread's next instruction.
+// The state must outlive the call.
+void arm(const Armer& a);
+
 // Gives `thread` the hook its state's engine hooks and its script hook ask for.
 void sync(lua_State* thread);
 

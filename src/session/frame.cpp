@@ -151,7 +151,6 @@ void sample_input(Session& s) {
 
 void frame(Session& s) {
   Laps laps(s.show_profiler);
-  if (s.show_profiler) s.profiler.begin_frame(s.L());
   profiler::FrameSplit split;
   touch_pad::shared().advance();
   s.probe.poll();
@@ -169,10 +168,12 @@ void frame(Session& s) {
   s.music->update(static_cast<float>(dt));
   s.sfx->update();
   split.engine = laps.lap();
+  s.profiler.scripts_running(true);
   update_world(s, dt);
   split.update = laps.lap();
   run_draw(s, fps, dt);
   if (paused(s)) draw_pause(s);
+  s.profiler.scripts_running(false);
   split.draw = laps.lap();
   take_pending_screenshot(s);
   s.shader->apply_pending(*s.vfs);

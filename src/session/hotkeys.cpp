@@ -110,7 +110,8 @@ void toggle_profiler(Session& s) {
   s.show_profiler = !s.show_profiler;
   // Hidden, the profiler has no hook on the state and counts no draws.
   if (s.show_profiler) {
-    s.profiler = profiler::Profiler{};
+    s.profiler.reset();
+    s.profiler.attach(s.L());
     draw_counter::start();
     (void)draw_counter::take();
   } else {

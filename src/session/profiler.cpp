@@ -1,6 +1,7 @@
 #include "session/profiler.hpp"
 
 #include <algorithm>
+#include <chrono>
 
 #include <fmt/format.h>
 
@@ -69,27 +70,50 @@ std::string_view source_name(std::string_view source, std::string_view fallback)
   return source;
 }
 
-void Profiler::attach(lua_State* L) {
-  if (hook_ != 0) return;
-  hook_ = hooks::add(L, {LUA_MASKCOUNT, SAMPLE_EVERY, [this](lua_State* T, lua_Debug* ar) {
-                           if (!lua_getstack(T, 0, ar) || !lua_getinfo(T, "S", ar)) return;
-                           if (ar->what[0] == 'C') return;
-                           sample(ar->source, ar->linedefined);
-                         }});
+Profiler::~Profiler() {
+  stop_ = true;
+  if (timer_.joinable()) timer_.join();
 }
 
-void Profiler::begin_frame(lua_State* L) {
-  const bool sampled = frame_index_++ % SAMPLED_FRAME_EVERY == 0;
-  if (sampled && hook_ == 0) {
-    attach(L);
-  } else if (!sampled && hook_ != 0) {
-    hooks::remove(L, hook_);  // the second's samples stay
-    hook_ = 0;
-  }
+void Profiler::reset() {
+  ring_ = {};
+  count_ = head_ = 0;
+  draw_calls_ = quads_ = 0;
+  in_use_ = freed_at_second_ = freed_last_ = 0;
+  collected_per_s_ = 0;
+  second_start_ = -1;
+  samples_.clear();
+  sites_.clear();
+  sample_total_ = 0;
+  hotspots_.clear();
+}
+
+void Profiler::attach(lua_State* L) {
+  if (hook_ != 0) return;
+  hook_ = hooks::add_async(L, [this](lua_State* T, lua_Debug* ar) {
+    // Armed while a callback ran, reached after it ended: no sample of it.
+    if (armed_in_.load() != window_.load()) return;
+    if (!lua_getstack(T, 0, ar) || !lua_getinfo(T, "S", ar)) return;
+    if (ar->what[0] == 'C') return;
+    sample(ar->source, ar->linedefined);
+  });
+  if (hook_ == 0) return;
+  stop_ = false;
+  timer_ = std::thread([this, armer = hooks::armer(L)] {
+    while (!stop_.load()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(SAMPLE_INTERVAL_MS));
+      const unsigned w = window_.load();
+      if ((w & 1) == 0) continue;
+      armed_in_.store(w);
+      hooks::arm(armer);
+    }
+  });
 }
 
 void Profiler::detach(lua_State* L) {
   if (hook_ == 0) return;
+  stop_ = true;
+  if (timer_.joinable()) timer_.join();
   hooks::remove(L, hook_);
   hook_ = 0;
   samples_.clear();

@@ -1,18 +1,23 @@
 // The frame profiler of `pomki dev` (F3): where each of the last 240 frames
 // went (_update, _draw, the engine's own work, presentation), the last
 // frame's draw calls and quads, Lua's memory, and the Lua functions that took
-// most time over the last second, found by a sampling hook. The accounting is
-// plain data, testable without a window or Lua; attach() and detach() put the
-// sampling hook on a state and take it off, so a hidden profiler costs nothing.
-// Owned by the session.
+// most time over the last second, found by sampling. The accounting is plain
+// data, testable without a window or Lua. attach() starts a timer thread that
+// every millisecond, while the game's callbacks run, arms the multiplexer's
+// one-shot hook (script/hooks): the main thread then samples the running
+// function at its next instruction, so no hook slows the other instructions
+// down. detach() stops it all, so a hidden profiler costs nothing.
+// Owned by the session, which detaches it before its Lua state closes.
 #pragma once
 
 #include <lua.hpp>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -21,13 +26,9 @@
 namespace profiler {
 
 inline constexpr int HISTORY = 240;
-// Instructions between two samples of the running Lua function.
-inline constexpr int SAMPLE_EVERY = 10000;
+// Milliseconds between two samples of the running Lua function.
+inline constexpr int SAMPLE_INTERVAL_MS = 1;
 inline constexpr int TOP = 5;
-// A count hook slows every Lua instruction down, whatever its count: only one
-// frame in this many is sampled, so the profiler shown costs the game a
-// fraction of that.
-inline constexpr int SAMPLED_FRAME_EVERY = 8;
 
 // Milliseconds of one frame, by part.
 struct FrameSplit {
@@ -47,6 +48,13 @@ std::string_view source_name(std::string_view source, std::string_view fallback)
 
 class Profiler {
  public:
+  Profiler() = default;
+  ~Profiler();  // stops the timer; detach() first, while the state lives
+  Profiler(const Profiler&) = delete;
+  Profiler& operator=(const Profiler&) = delete;
+  // Forgets every figure; the sampling goes on if attached.
+  void reset();
+
   // One finished frame; `now` in seconds, as the frame clock counts.
   void end_frame(const FrameSplit& split, double now);
   // The frames kept, oldest first.
@@ -74,13 +82,15 @@ class Profiler {
   void sample(const char* source, int line);
   const std::vector<Hotspot>& hotspots() const { return hotspots_; }
 
-  // Starts or stops the sampling hook on L; samples of a hidden profiler are
-  // dropped with it.
+  // Starts or stops sampling L; samples of a hidden profiler are dropped with it.
   void attach(lua_State* L);
   void detach(lua_State* L);
   bool attached() const { return hook_ != 0; }
-  // At the start of each frame while shown: the hook on for a sampled frame, off otherwise.
-  void begin_frame(lua_State* L);
+  // Around the game's callbacks: samples are taken only meanwhile, so time
+  // spent outside Lua is not put on the first function to run after it.
+  void scripts_running(bool running) {
+    if (running != ((window_.load() & 1) != 0)) window_.fetch_add(1);
+  }
 
  private:
   void close_second(double now);
@@ -106,7 +116,11 @@ class Profiler {
   std::uint64_t sample_total_ = 0;
   std::vector<Hotspot> hotspots_;
   hooks::Id hook_ = 0;
-  int frame_index_ = 0;
+  std::thread timer_;
+  std::atomic<bool> stop_{false};
+  // Odd while the callbacks run; each opening and closing counts one up.
+  std::atomic<unsigned> window_{0};
+  std::atomic<unsigned> armed_in_{0};  // the window the last arming happened in
 };
 
 }  // namespace profiler

@@ -104,6 +104,7 @@ struct Session {
   std::map<std::string, std::filesystem::file_time_type> data_times;  // data/ when _init last read it (live only)
 
   Session() = default;
+  ~Session() { profiler.detach(L()); }  // its timer must stop before the state closes
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 

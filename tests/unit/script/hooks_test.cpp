@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -72,6 +75,61 @@ TEST_F(Hooks, CountHooksFireEachAtTheirOwnPeriod) {
   EXPECT_GT(script, 9000);
   // Both count the same instructions: a few outside the script's span.
   EXPECT_LE(std::llabs(script * 3 - engine * 7), 60) << script << " " << engine;
+}
+
+// Armed from the code itself (a C function the script calls), the one-shot
+// hook runs once per arming, and the engine's and the script's line hooks go
+// on as before; armed from another thread, it reaches the running loop.
+TEST_F(Hooks, AnArmedHookRunsOnceAndLeavesTheOtherHooksAlone) {
+  std::atomic<int> fired = 0;
+  int engine_lines = 0;
+  const hooks::Id async = hooks::add_async(L, [&](lua_State*, lua_Debug* ar) {
+    EXPECT_EQ(ar->event, LUA_HOOKCOUNT);
+    ++fired;
+  });
+  ASSERT_NE(async, 0u);
+  hooks::add(L, {LUA_MASKLINE, 0, [&](lua_State*, lua_Debug*) { ++engine_lines; }});
+  static hooks::Armer armer;
+  armer = hooks::armer(L);
+  lua_pushcfunction(L, [](lua_State*) {
+    hooks::arm(armer);
+    return 0;
+  });
+  lua_setglobal(L, "arm");
+  ok("lines = 0\n"
+     "debug.sethook(function() lines = lines + 1 end, 'l')\n"
+     "for i = 1, 3 do arm() end\n"
+     "local x = 1\n"
+     "local y = 2\n"
+     "debug.sethook()");
+  EXPECT_EQ(fired.load(), 3);
+  // The loop's lines, the two assignments and the sethook call: none lost to the arming.
+  EXPECT_GE(global_integer("lines"), 6);
+  EXPECT_GE(engine_lines, 6);
+  EXPECT_EQ(lua_gethookcount(L), 0);  // back to the line hook alone
+
+  fired = 0;
+  std::atomic<bool> done = false;
+  std::thread timer([&] {
+    while (!done) {
+      hooks::arm(armer);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  lua_pushcfunction(L, [](lua_State* T) {
+    lua_pushboolean(T, *static_cast<std::atomic<int>*>(lua_touserdata(T, lua_upvalueindex(1))) >= 5);
+    return 1;
+  });
+  lua_pushlightuserdata(L, &fired);
+  lua_pushcclosure(L, lua_tocfunction(L, -2), 1);
+  lua_setglobal(L, "enough");
+  lua_pop(L, 1);
+  ok("local i = 0\n"
+     "while not enough() and i < 1e9 do i = i + 1 end\n");
+  done = true;
+  timer.join();
+  EXPECT_GE(fired.load(), 5);
+  EXPECT_TRUE(hooks::remove(L, async));
 }
 
 TEST_F(Hooks, EngineHooksReachCoroutines) {

@@ -68,6 +68,17 @@ TEST(Profiler, CollectedBytesPerSecond) {
   EXPECT_DOUBLE_EQ(p.collected_per_second(), 2000.0);
 }
 
+// Runs busy(n) `times` times, with the callbacks' window open or not.
+void run_busy(lua_State* L, int busy, profiler::Profiler& p, bool in_window, int times = 1) {
+  for (int i = 0; i < times; ++i) {
+    p.scripts_running(in_window);
+    lua_pushvalue(L, busy);
+    lua_pushinteger(L, 3000000);
+    ASSERT_TRUE(lua::pcall(L, 1, 0));
+    p.scripts_running(false);
+  }
+}
+
 TEST(Profiler, TheSamplingHookNamesLuaFunctionsAndLeavesWithDetach) {
   auto L = assets::new_state();
   ASSERT_TRUE(L);
@@ -85,19 +96,20 @@ TEST(Profiler, TheSamplingHookNamesLuaFunctionsAndLeavesWithDetach) {
   p.end_frame(frame_of(1), 0.0);
   p.attach(L.get());
   EXPECT_TRUE(p.attached());
-  lua_pushvalue(L.get(), busy);
-  lua_pushinteger(L.get(), 200000);
-  ASSERT_TRUE(lua::pcall(L.get(), 1, 0));
+  // Outside the game's callbacks nothing is sampled.
+  run_busy(L.get(), busy, p, false);
   p.end_frame(frame_of(1), 1.0);
+  EXPECT_TRUE(p.hotspots().empty());
+  run_busy(L.get(), busy, p, true);
+  p.end_frame(frame_of(1), 2.0);
   ASSERT_FALSE(p.hotspots().empty());
   EXPECT_EQ(p.hotspots()[0].where, "game/main.lua:1");
+  EXPECT_GT(p.hotspots()[0].share, 0.9);
 
   p.detach(L.get());
   EXPECT_FALSE(p.attached());
-  lua_pushvalue(L.get(), busy);
-  lua_pushinteger(L.get(), 200000);
-  ASSERT_TRUE(lua::pcall(L.get(), 1, 0));
-  p.end_frame(frame_of(1), 2.0);
+  run_busy(L.get(), busy, p, true);
+  p.end_frame(frame_of(1), 3.0);
   EXPECT_TRUE(p.hotspots().empty());
 }
 
