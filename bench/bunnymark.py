@@ -30,8 +30,8 @@ profiler at all), `pomki dev` with the profiler hidden, and `pomki dev` with
 it shown from the first frame (POMKI_PROFILER_SHOWN, as if F3 were pressed),
 alternating, with the shown/hidden and hidden/run ratios; with --baseline,
 also the baseline's `pomki dev` shown. The 60 fps pacing
-hides any cost below 16.7 ms a frame: give it a build configured with
--DPOMKI_FRAME_CAP=0, whose loop is not paced.
+hides any cost below 16.7 ms a frame: give it build/bench/pomki_unpaced
+(or any build configured with -DPOMKI_FRAME_CAP=0), whose loop is not paced.
 
 Needs a display: DISPLAY is used when set, otherwise an Xvfb is started for
 the run. LÖVE is Debian's `love` package; without it only pomki's figures
