@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "gfx/canvas.hpp"
+#include "gfx/canvas_lua.hpp"
 #include "gfx/palette.hpp"
 #include "gfx/shader_lua.hpp"
 #include "project/map_lua.hpp"
@@ -101,6 +103,39 @@ void clip(const Context& ctx, lua_State* L) {
   if (ctx.view) view::set_clip(*ctx.view, a[0], a[1], a[2], a[3]);
 }
 
+// gfx.canvas(w, h): sides of 1 pixel or more; the driver may refuse large ones.
+int make_canvas(lua_State* L) {
+  const I w = lua::check<I>(L, 1, "gfx.canvas");
+  const I h = lua::check<I>(L, 2, "gfx.canvas");
+  if (w < 1) lua::raise(L, lua::bad_argument_text(1, "gfx.canvas", "width must be 1 or more"));
+  if (h < 1) lua::raise(L, lua::bad_argument_text(2, "gfx.canvas", "height must be 1 or more"));
+  auto c = canvas::make(w, h);
+  if (!c) lua::raise(L, "gfx.canvas: " + c.error().display());
+  return canvas_lua::push(L, std::move(*c));
+}
+
+// gfx.draw_to(canvas), or gfx.draw_to() for the screen.
+void draw_to(const Context& ctx, lua_State* L) {
+  const canvas::Canvas* c = lua_isnoneornil(L, 1) ? nullptr : &canvas_lua::check(L, 1, "gfx.draw_to");
+  if (ctx.view) canvas::draw_to(*ctx.view, c);
+}
+
+void canvas_draw(const Context& ctx, lua_State* L) {
+  const canvas::Canvas& c = canvas_lua::check(L, 1, "gfx.canvas_draw");
+  const float x = required_number(L, 2, "gfx.canvas_draw");
+  const float y = required_number(L, 3, "gfx.canvas_draw");
+  if (auto st = canvas::draw(ctx, c, x, y); !st)
+    lua::raise(L, lua::bad_argument_text(1, "gfx.canvas_draw", st.error().display()));
+}
+
+// gfx.canvas_clear(canvas, color), or without a colour to transparent.
+void canvas_clear(const Context& ctx, lua_State* L) {
+  const canvas::Canvas& c = canvas_lua::check(L, 1, "gfx.canvas_clear");
+  std::optional<Color> colour;
+  if (!lua_isnoneornil(L, 2)) colour = palette::color(required_color(L, 2, "gfx.canvas_clear"));
+  if (ctx.view) canvas::clear(*ctx.view, c, colour);
+}
+
 // The gfx table's functions.
 constexpr auto GFX = api::table(
     "gfx",
@@ -176,6 +211,13 @@ constexpr auto GFX = api::table(
        [](const Context& ctx, I color, bool hidden) {
          if (ctx.swap) recolour::set_hidden(*ctx.swap, color, hidden);
        }),
+    fn("canvas", "w, h", Where::session, {"number", "number"},
+       [](api::NoContext, lua_State* L) -> int { return make_canvas(L); }),
+    fn("draw_to", "canvas", Where::draw, {"any"}, [](const Context& ctx, lua_State* L) { draw_to(ctx, L); }),
+    fn("canvas_draw", "canvas, x, y", Where::draw, {"any", "any", "any"},
+       [](const Context& ctx, lua_State* L) { canvas_draw(ctx, L); }),
+    fn("canvas_clear", "canvas, color", Where::draw, {"any", "any"},
+       [](const Context& ctx, lua_State* L) { canvas_clear(ctx, L); }),
     // nil or no argument clears; anything else names a shader by its text.
     fn("shader_set", "name", Where::session, {"any"},
        [](const Shaders& m, std::optional<std::string> name) {
@@ -208,7 +250,7 @@ Status bind_draw_functions(api::Scope& scope, const Context& ctx) {
   return api::bind(scope, GFX, ctx, Sprites{ctx, grid}, Shapes{ctx.swap, quads::shapes()});
 }
 
-Status register_shader_api(lua_State* L, std::shared_ptr<shader::ShaderManager> manager) {
+Status register_session_api(lua_State* L, std::shared_ptr<shader::ShaderManager> manager) {
   return api::install(L, GFX, manager);
 }
 

@@ -9,4 +9,8 @@ namespace gl_limits {
 // Needs a current GL context.
 int max_texture_size();
 
+// The framebuffer draws now go to (0: the window's). Making a render
+// texture binds another and leaves the window's bound.
+unsigned bound_framebuffer();
+
 }  // namespace gl_limits

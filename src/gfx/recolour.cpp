@@ -37,48 +37,39 @@ void set_hidden(Swap& s, std::int32_t color, bool hidden) {
   refresh(s);
 }
 
-void Variants::adopt(const Texture2D& sheet) {
-  copies_.clear();
-  pixels_.clear();
-  indices_.clear();
-  source_id_ = sheet.id;
-  Image img = LoadImageFromTexture(sheet);
-  if (img.data == nullptr) return;
+Pixels read_back(const Texture2D& t) {
+  Pixels out;
+  Image img = LoadImageFromTexture(t);
+  if (img.data == nullptr) return out;
   ImageFormat(&img, PIXELFORMAT_UNCOMPRESSED_R8G8B8A8);
-  width_ = img.width;
-  height_ = img.height;
+  out.width = img.width;
+  out.height = img.height;
   const auto* px = static_cast<const Color*>(img.data);
-  pixels_.assign(px, px + static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+  out.px.assign(px, px + static_cast<std::size_t>(img.width) * static_cast<std::size_t>(img.height));
   UnloadImage(img);
-  indices_.resize(pixels_.size());
-  for (std::size_t i = 0; i < pixels_.size(); ++i) {
-    const Color c = pixels_[i];
-    indices_[i] = -1;
+  return out;
+}
+
+std::vector<std::int8_t> palette_indices(const std::vector<Color>& px) {
+  std::vector<std::int8_t> out(px.size(), -1);
+  for (std::size_t i = 0; i < px.size(); ++i) {
+    const Color c = px[i];
     if (c.a != 255) continue;  // only opaque pixels are palette colours
     for (int k = 0; k < palette::COUNT; ++k) {
       const palette::Entry& e = palette::entries()[static_cast<std::size_t>(k)];
       if (c.r == e.r && c.g == e.g && c.b == e.b) {
-        indices_[i] = static_cast<std::int8_t>(k);
+        out[i] = static_cast<std::int8_t>(k);
         break;
       }
     }
   }
+  return out;
 }
 
-const Texture2D* Variants::sheet_for(const Texture2D& sheet, Swap& s) {
-  if (!s.active) return &sheet;
-  if (s.sheet) return s.sheet;
-  if (sheet.id != source_id_) adopt(sheet);
-  if (pixels_.empty()) return nullptr;
-  ++clock_;
-  for (Copy& c : copies_)
-    if (c.to == s.to && c.hidden == s.hidden) {
-      c.used = clock_;
-      return s.sheet = &c.texture.get();
-    }
-  std::vector<Color> out(pixels_);
+gpu::Texture painted(const Pixels& p, const std::vector<std::int8_t>& indices, const Swap& s) {
+  std::vector<Color> out(p.px);
   for (std::size_t i = 0; i < out.size(); ++i) {
-    const int k = indices_[i];
+    const int k = indices[i];
     if (k < 0) continue;
     if (s.hidden & (1u << k)) {
       out[i] = Color{0, 0, 0, 0};
@@ -86,16 +77,38 @@ const Texture2D* Variants::sheet_for(const Texture2D& sheet, Swap& s) {
     }
     out[i] = palette::color(s.to[static_cast<std::size_t>(k)]);
   }
-  Image img{out.data(), width_, height_, 1, PIXELFORMAT_UNCOMPRESSED_R8G8B8A8};
-  Texture2D tex = LoadTextureFromImage(img);
-  if (tex.id == 0) return nullptr;
-  SetTextureFilter(tex, TEXTURE_FILTER_POINT);
+  Image img{out.data(), p.width, p.height, 1, PIXELFORMAT_UNCOMPRESSED_R8G8B8A8};
+  gpu::Texture tex(LoadTextureFromImage(img));
+  if (tex) SetTextureFilter(tex.get(), TEXTURE_FILTER_POINT);
+  return tex;
+}
+
+void Variants::adopt(const Texture2D& sheet) {
+  copies_.clear();
+  source_id_ = sheet.id;
+  pixels_ = read_back(sheet);
+  indices_ = palette_indices(pixels_.px);
+}
+
+const Texture2D* Variants::sheet_for(const Texture2D& sheet, Swap& s) {
+  if (!s.active) return &sheet;
+  if (s.sheet) return s.sheet;
+  if (sheet.id != source_id_) adopt(sheet);
+  if (pixels_.px.empty()) return nullptr;
+  ++clock_;
+  for (Copy& c : copies_)
+    if (c.to == s.to && c.hidden == s.hidden) {
+      c.used = clock_;
+      return s.sheet = &c.texture.get();
+    }
+  gpu::Texture tex = painted(pixels_, indices_, s);
+  if (!tex) return nullptr;
   if (copies_.size() >= kMaxCopies) {
     auto oldest = std::min_element(copies_.begin(), copies_.end(),
                                    [](const Copy& a, const Copy& b) { return a.used < b.used; });
     copies_.erase(oldest);
   }
-  copies_.push_back(Copy{s.to, s.hidden, gpu::Texture(tex), clock_});
+  copies_.push_back(Copy{s.to, s.hidden, std::move(tex), clock_});
   return s.sheet = &copies_.back().texture.get();
 }
 

@@ -42,6 +42,19 @@ inline std::int32_t color(const Swap* s, std::int32_t c) {
   return s->to[static_cast<std::size_t>(c)];
 }
 
+// A texture's pixels read back as 8-bit RGBA, with its size; empty when it
+// cannot be read.
+struct Pixels {
+  std::vector<Color> px;
+  int width = 0, height = 0;
+};
+Pixels read_back(const Texture2D& t);
+// The palette index of each pixel; -1 for one that is not an opaque palette colour.
+std::vector<std::int8_t> palette_indices(const std::vector<Color>& px);
+// A point-sampled texture of the pixels as `s` paints them (`indices` from
+// palette_indices); empty when it cannot be made.
+gpu::Texture painted(const Pixels& p, const std::vector<std::int8_t>& indices, const Swap& s);
+
 // The repainted copies of one sheet. Owned by the session beside the sheet,
 // released before the window.
 class Variants {
@@ -62,8 +75,7 @@ class Variants {
   void adopt(const Texture2D& sheet);
 
   unsigned source_id_ = 0;
-  int width_ = 0, height_ = 0;
-  std::vector<Color> pixels_;         // the sheet as read back
+  Pixels pixels_;                     // the sheet as read back
   std::vector<std::int8_t> indices_;  // palette index of each pixel, -1 for none
   std::vector<Copy> copies_;
   std::uint64_t clock_ = 0;

@@ -60,8 +60,24 @@ void resume(View& v) {
   if (v.clip_on) begin_scissor(v.clip);
 }
 
+void draw_into(View& v, std::shared_ptr<const gpu::RenderTarget> target) {
+  if (v.screen == nullptr) return;
+  // raylib's texture mode does not nest: entering another target flushes the
+  // batch into the one before and sets the new one's viewport and projection.
+  suspend(v);
+  v.into = std::move(target);
+  BeginTextureMode(*active(v));
+  resume(v);
+}
+
+const RenderTexture2D* active(const View& v) {
+  if (v.into) return &v.into->get();
+  return v.screen;
+}
+
 void finish(View& v) {
   suspend(v);
+  if (v.into && v.screen) BeginTextureMode(*v.screen);
   v = View{};
 }
 

@@ -17,7 +17,7 @@
 //   Status bind_draw_functions(api::Scope& scope, const Context& ctx) {
 //     return api::bind(scope, GFX, ctx, Sprites{ctx, grid}, quads::shapes());  // the draw entries
 //   }
-//   Status register_shader_api(lua_State* L, Shaders manager) {
+//   Status register_session_api(lua_State* L, Shaders manager) {
 //     return api::install(L, GFX, manager);                                    // the session entries
 //   }
 //

@@ -86,7 +86,8 @@ void run_draw(Session& s, int fps, double dt) {
   const std::optional<Color> flash = effects::flash_fill(*s.effects);
   BeginTextureMode(s.target.get());
   if (s.draw_fn.valid()) {
-    view::View view;  // a new frame starts without camera, clip and palette swap
+    view::View view;  // a new frame starts without camera, clip and palette swap, drawing into the target
+    view.screen = &s.target.get();
     recolour::Swap swap;
     gfx::Context ctx = draw_context(s);
     ctx.view = &view;
@@ -96,7 +97,7 @@ void run_draw(Session& s, int fps, double dt) {
       (void)gfx::bind_draw_functions(scope, ctx);
       api::record_err("_draw", scope.call(s.draw_fn, dt), s.last_error);
     }
-    view::finish(view);  // the flash and the FPS overlay cover the whole image
+    view::finish(view);  // the flash and the FPS overlay cover the whole image, and go into the target
   }
   draw_flash(s, flash);
   if (s.show_fps) overlay::draw_fps(s.font.get(), fps);

@@ -3,7 +3,6 @@
 // save, audio, music and shader functions, _init.
 #include <fmt/format.h>
 #include <raylib.h>
-#include <rlgl.h>
 
 #include <lua.hpp>
 
@@ -19,9 +18,9 @@
 #include "game/tables.hpp"
 #include "gfx/font.hpp"
 #include "gfx/font_lua.hpp"
-#include "gfx/gl_limits.hpp"
 #include "gfx/gfx_lua.hpp"
 #include "gfx/sprites.hpp"
+#include "gfx/targets.hpp"
 #include "input/input_lua.hpp"
 #include "input/player_files.hpp"
 #include "platform/library_log.hpp"
@@ -63,21 +62,6 @@ Status open_window(Session& s, render::PixelSize px) {
   if (!opened) return opened.error();
   s.window.emplace(std::move(*opened));
   return {};
-}
-
-// A texture too large for the driver still gets ids; only the framebuffer's
-// completeness tells whether it can be drawn into.
-Result<gpu::RenderTarget> create_render_target(render::PixelSize px) {
-  library_log::Capture capture;  // raylib's reasons go into the one message
-  gpu::RenderTarget target(LoadRenderTexture(px.w, px.h));
-  if (target && target->texture.id != 0 && rlFramebufferComplete(target->id)) return target;
-  const int largest = gl_limits::max_texture_size();
-  std::string why = capture.joined();
-  if (largest > 0 && (px.w > largest || px.h > largest))
-    why = fmt::format("the graphics driver allows at most {} pixels on a side", largest);
-  else if (why.empty())
-    why = "the graphics driver refused it";
-  return Error::message(fmt::format("creating the {}x{} render target failed: {}", px.w, px.h, why));
 }
 
 // What the player chose for this game: volumes, fullscreen, keys. Never fails.
@@ -146,7 +130,7 @@ Result<std::unique_ptr<Session>> start(vfs::VfsHandle vfs, bool dev) {
   s->pause.screenshot_row = web_page::in_browser();
   icon::apply_for_game(s->config, *s->vfs);
   apply_fullscreen_setting(*s);
-  auto target = create_render_target(*px);
+  auto target = targets::create(px->w, px->h, "render target");
   if (!target) return target.error();
   s->target = std::move(*target);
 
@@ -175,7 +159,8 @@ Result<std::unique_ptr<Session>> start(vfs::VfsHandle vfs, bool dev) {
   if (auto st = with_context("registering music.* API", music::register_music_api(L, s->music)); !st)
     return st.error();
   if (auto st = with_context("registering sfx.* API", sfx::register_sfx_api(L, s->sfx)); !st) return st.error();
-  if (auto st = with_context("registering gfx.shader_* API", gfx::register_shader_api(L, s->shader)); !st)
+  if (auto st = with_context("registering gfx.canvas and gfx.shader_* API", gfx::register_session_api(L, s->shader));
+      !st)
     return st.error();
   if (auto st = with_context("registering effect.* API", effects::register_effect_api(L, s->effects)); !st)
     return st.error();

@@ -109,6 +109,8 @@ class GfxLua : public GfxRender {
     state_ = assets::new_state();
     L_ = state_.get();
     ASSERT_TRUE(game::setup_tables(L_, false).ok());
+    // gfx.canvas and the shader functions, as the session installs them before _init.
+    ASSERT_TRUE(gfx::register_session_api(L_, std::make_shared<shader::ShaderManager>()).ok());
   }
   void TearDown() override {
     state_.reset();
@@ -122,6 +124,7 @@ class GfxLua : public GfxRender {
     ClearBackground(BLACK);
     Status out;
     view::View view;
+    view.screen = &t;
     recolour::Swap swap;
     gfx::Context ctx = ctx_;
     ctx.view = &view;

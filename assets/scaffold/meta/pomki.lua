@@ -16,6 +16,9 @@
 ---@field sprite_size? integer Width and height of one sprite tile in pixels (default 16).
 ---@field pixel_perfect? boolean Scale the picture by whole numbers only (default false).
 
+---An off-screen image made by gfx.canvas; released when nothing refers to it any more.
+---@class Pomki.Canvas
+
 ---A point or vector: any table with numeric `x` and `y`.
 ---@class Pomki.Vec2
 ---@field x number
@@ -235,6 +238,33 @@ function gfx.pal(from, to) end
 ---@param color integer palette index
 ---@param hidden boolean true: not drawn
 function gfx.transparent(color, hidden) end
+
+---Makes a w by h off-screen image of palette pixels, all transparent, to draw into with gfx.draw_to
+---and onto the screen with gfx.canvas_draw (lighting masks, minimaps, trails). Works from _init on;
+---keep it in a variable, it lasts until nothing refers to it. Fails when the graphics driver does not
+---allow that size.
+---@param w integer width in pixels, 1 or more
+---@param h integer height in pixels, 1 or more
+---@return Pomki.Canvas
+function gfx.canvas(w, h) end
+
+---Sends the later draws of this _draw into `canvas` (in its own pixels; the camera, clip and palette
+---swap stay as they are); gfx.draw_to() sends them to the screen again. Every frame ends on the screen.
+---@param canvas? Pomki.Canvas nil: the screen
+function gfx.draw_to(canvas) end
+
+---Draws a canvas with its top-left corner at (x, y), as a sprite is drawn: moved by the camera, cut by
+---the clip, repainted by gfx.pal and gfx.transparent; its transparent pixels are left out.
+---@param canvas Pomki.Canvas not the one being drawn into
+---@param x number
+---@param y number
+function gfx.canvas_draw(canvas, x, y) end
+
+---Fills the whole canvas (whatever the clip) with a palette colour, or makes it transparent again
+---when the colour is left out.
+---@param canvas Pomki.Canvas
+---@param color? integer palette index; nil: transparent
+function gfx.canvas_clear(canvas, color) end
 
 ---Selects the post-process shader shaders/NAME.fs (with an optional NAME.vs); nil turns it off.
 ---Takes effect at the end of the frame.

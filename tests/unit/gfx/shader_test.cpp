@@ -94,7 +94,7 @@ class ShaderLua : public lua_fixture::LuaTest {
  protected:
   void SetUp() override {
     LuaTest::SetUp();
-    ASSERT_TRUE(gfx::register_shader_api(L, manager));
+    ASSERT_TRUE(gfx::register_session_api(L, manager));
   }
   // What carrying out this frame's requests prints.
   std::string apply() {
