@@ -45,8 +45,8 @@ local frame, sum = 0, 0
 function _config() return { name = "devframe" } end
 
 function _update(dt)
-  frame += 1
-  if frame > %(warmup)d + 1 then sum += dt end
+  frame = frame + 1
+  if frame > %(warmup)d + 1 then sum = sum + dt end
   if frame == %(warmup)d + 1 + FRAMES then
     print(string.format("DEVFRAME frames=%%d seconds=%%.6f", FRAMES, sum))
     os.exit(0)
