@@ -34,37 +34,11 @@
 #include "gfx/quads.hpp"
 #include "gfx/sprites.hpp"
 
+#include "frame_timing.hpp"
+
 namespace {
 
-constexpr int WARMUP = 3;
-constexpr int FRAMES = 20;
-constexpr int ROUNDS = 5;
-
-double thread_cpu_seconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-// With software GL most of a frame is rasterisation; a one-pixel scissor keeps
-// every call's path (batching, flushes) and leaves the calls' own cost.
-bool g_clip = false;
-
-// Mean CPU seconds of one frame: begin texture mode, body, end (which flushes the batch).
-double per_frame(RenderTexture2D& target, const std::function<void()>& body) {
-  auto frame = [&] {
-    BeginTextureMode(target);
-    ClearBackground(BLACK);
-    if (g_clip) BeginScissorMode(0, 0, 1, 1);
-    body();
-    if (g_clip) EndScissorMode();
-    EndTextureMode();
-  };
-  for (int i = 0; i < WARMUP; ++i) frame();
-  const double start = thread_cpu_seconds();
-  for (int i = 0; i < FRAMES; ++i) frame();
-  return (thread_cpu_seconds() - start) / FRAMES;
-}
+using namespace frame_timing;
 
 // The sheet's source rectangle of tile `index`, worked out as raylib's callers would.
 Rectangle tile_of(int index) {

@@ -28,34 +28,11 @@
 #include "script/lua_bind.hpp"
 #include "support/memory_fs.hpp"
 
+#include "frame_timing.hpp"
+
 namespace {
 
-constexpr int WARMUP = 3;
-constexpr int FRAMES = 20;
-constexpr int ROUNDS = 5;
-
-double thread_cpu_seconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-bool g_clip = false;
-
-double per_frame(RenderTexture2D& target, const std::function<void()>& body) {
-  auto frame = [&] {
-    BeginTextureMode(target);
-    ClearBackground(BLACK);
-    if (g_clip) BeginScissorMode(0, 0, 1, 1);
-    body();
-    if (g_clip) EndScissorMode();
-    EndTextureMode();
-  };
-  for (int i = 0; i < WARMUP; ++i) frame();
-  const double start = thread_cpu_seconds();
-  for (int i = 0; i < FRAMES; ++i) frame();
-  return (thread_cpu_seconds() - start) / FRAMES;
-}
+using namespace frame_timing;
 
 // A map of w by h tiles, every cell one of the sheet's eight tiles.
 std::string map_json(int w, int h) {
