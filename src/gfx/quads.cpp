@@ -8,6 +8,35 @@
 
 namespace quads {
 
+namespace {
+
+struct Uv {
+  float u, v;
+};
+
+// One textured quad into the batch, corners in the order top-left, bottom-left,
+// bottom-right, top-right; `uv` gives each corner's texture coordinate.
+inline void emit(unsigned texture_id, Color tint, const Uv (&uv)[4], float x0, float y0, float x1, float y1) {
+  const int buffer = batch::current_buffer();
+  rlSetTexture(texture_id);
+  rlBegin(RL_QUADS);
+  rlColor4ub(tint.r, tint.g, tint.b, tint.a);
+  rlNormal3f(0.0f, 0.0f, 1.0f);
+  rlTexCoord2f(uv[0].u, uv[0].v);
+  rlVertex2f(x0, y0);
+  rlTexCoord2f(uv[1].u, uv[1].v);
+  rlVertex2f(x0, y1);
+  rlTexCoord2f(uv[2].u, uv[2].v);
+  rlVertex2f(x1, y1);
+  rlTexCoord2f(uv[3].u, uv[3].v);
+  rlVertex2f(x1, y0);
+  rlEnd();
+  rlSetTexture(0);
+  batch::after_quad(buffer);
+}
+
+}  // namespace
+
 void texture(const Texture2D& texture, Rectangle source, Rectangle dest, Color tint) {
   if (texture.id == 0) return;
   const auto w = static_cast<float>(texture.width);
@@ -25,22 +54,7 @@ void texture(const Texture2D& texture, Rectangle source, Rectangle dest, Color t
   const float u0 = flip_x ? right : left, u1 = flip_x ? left : right;
   const float x0 = dest.x, y0 = dest.y, x1 = dest.x + dest.width, y1 = dest.y + dest.height;
 
-  const int buffer = batch::current_buffer();
-  rlSetTexture(texture.id);
-  rlBegin(RL_QUADS);
-  rlColor4ub(tint.r, tint.g, tint.b, tint.a);
-  rlNormal3f(0.0f, 0.0f, 1.0f);
-  rlTexCoord2f(u0, top);
-  rlVertex2f(x0, y0);
-  rlTexCoord2f(u0, bottom);
-  rlVertex2f(x0, y1);
-  rlTexCoord2f(u1, bottom);
-  rlVertex2f(x1, y1);
-  rlTexCoord2f(u1, top);
-  rlVertex2f(x1, y0);
-  rlEnd();
-  rlSetTexture(0);
-  batch::after_quad(buffer);
+  emit(texture.id, tint, {{u0, top}, {u0, bottom}, {u1, bottom}, {u1, top}}, x0, y0, x1, y1);
 }
 
 void oriented(const Texture2D& texture, Rectangle source, float x, float y, bool flip_x, bool flip_y, bool flip_diag,
@@ -57,26 +71,10 @@ void oriented(const Texture2D& texture, Rectangle source, float x, float y, bool
     if (flip_y) v = !v;
     if (flip_x) u = !u;
     if (flip_diag) std::swap(u, v);
-    rlTexCoord2f(u ? right : left, v ? bottom : top);
+    return Uv{u ? right : left, v ? bottom : top};
   };
-  const float x1 = x + source.width, y1 = y + source.height;
-
-  const int buffer = batch::current_buffer();
-  rlSetTexture(texture.id);
-  rlBegin(RL_QUADS);
-  rlColor4ub(tint.r, tint.g, tint.b, tint.a);
-  rlNormal3f(0.0f, 0.0f, 1.0f);
-  corner(false, false);
-  rlVertex2f(x, y);
-  corner(false, true);
-  rlVertex2f(x, y1);
-  corner(true, true);
-  rlVertex2f(x1, y1);
-  corner(true, false);
-  rlVertex2f(x1, y);
-  rlEnd();
-  rlSetTexture(0);
-  batch::after_quad(buffer);
+  emit(texture.id, tint, {corner(false, false), corner(false, true), corner(true, true), corner(true, false)}, x, y,
+       x + source.width, y + source.height);
 }
 
 Shapes shapes() {
@@ -91,24 +89,8 @@ void rectangle(Rectangle rec, Color color) { rectangle(shapes(), rec, color); }
 
 void rectangle(const Shapes& shapes, Rectangle rec, Color color) {
   const float left = shapes.left, right = shapes.right, top = shapes.top, bottom = shapes.bottom;
-  const float x0 = rec.x, y0 = rec.y, x1 = rec.x + rec.width, y1 = rec.y + rec.height;
-
-  const int buffer = batch::current_buffer();
-  rlSetTexture(shapes.texture_id);
-  rlBegin(RL_QUADS);
-  rlNormal3f(0.0f, 0.0f, 1.0f);
-  rlColor4ub(color.r, color.g, color.b, color.a);
-  rlTexCoord2f(left, top);
-  rlVertex2f(x0, y0);
-  rlTexCoord2f(left, bottom);
-  rlVertex2f(x0, y1);
-  rlTexCoord2f(right, bottom);
-  rlVertex2f(x1, y1);
-  rlTexCoord2f(right, top);
-  rlVertex2f(x1, y0);
-  rlEnd();
-  rlSetTexture(0);
-  batch::after_quad(buffer);
+  emit(shapes.texture_id, color, {{left, top}, {left, bottom}, {right, bottom}, {right, top}}, rec.x, rec.y,
+       rec.x + rec.width, rec.y + rec.height);
 }
 
 }  // namespace quads
