@@ -108,13 +108,13 @@ int main() {
   RenderTexture2D target = LoadRenderTexture(320, 180);
   Texture2D sheet = make_sheet();
   gpu::FontAtlas font_atlas = font::load();
-  const Font& font = font_atlas.get();
+  const text_quads::Face face(font_atlas.get());
   std::int32_t clear_color = 0;
   // A frame's camera, clip and palette swap, and the repainted sheets, as the session lends them.
   view::View frame_view;
   recolour::Swap frame_swap;
   recolour::Variants variants;
-  gfx::Context ctx{&font, &sheet, 16, &clear_color};
+  gfx::Context ctx{&face, &sheet, 16, &clear_color};
   ctx.view = &frame_view;
   ctx.swap = &frame_swap;
   ctx.variants = &variants;
@@ -315,7 +315,7 @@ int main() {
     auto [seconds, lines] = break_cost(text);
     std::printf("error panel line breaking, %s: %.1f us per frame (%zu lines)\n", name, seconds * 1e6, lines);
   }
-  auto overlay_frame = per_frame(target, [&] { overlay::draw(font, traceback, 640, 360); });
+  auto overlay_frame = per_frame(target, [&] { overlay::draw(font_atlas.get(), traceback, 640, 360); });
   std::printf("error panel drawn (short traceback): %.1f us per frame\n", overlay_frame * 1e6);
 
   draw.reset();  // a reference into the state goes before the state

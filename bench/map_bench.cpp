@@ -67,11 +67,12 @@ int main() {
   Texture2D sheet = LoadTextureFromImage(img);
   UnloadImage(img);
   gpu::FontAtlas font_atlas = font::load();
+  const text_quads::Face face(font_atlas.get());
   std::int32_t clear_color = 0;
   view::View frame_view;
   recolour::Swap frame_swap;
   recolour::Variants variants;
-  gfx::Context ctx{&font_atlas.get(), &sheet, 16, &clear_color};
+  gfx::Context ctx{&face, &sheet, 16, &clear_color};
   ctx.view = &frame_view;
   ctx.swap = &frame_swap;
   ctx.variants = &variants;

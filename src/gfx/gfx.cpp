@@ -24,10 +24,10 @@ void clear(const Context& ctx, std::int32_t color) {
 
 void text(const Context& ctx, const std::string& s, float x, float y, std::int32_t color, std::int32_t scale) {
   if (!ctx.font) return;
-  // raylib reads a C string, so a NUL ends the text there. A whole multiple
-  // of the font's size draws every glyph pixel as a scale-by-scale block.
-  DrawTextEx(*ctx.font, s.c_str(), Vector2{round_pos(x), round_pos(y)}, TEXT_SIZE * static_cast<float>(scale), 0,
-             palette::color(color));
+  // DrawTextEx's quads, so a NUL ends the text there. A whole multiple of
+  // the font's size draws every glyph pixel as a scale-by-scale block.
+  text_quads::draw(*ctx.font, s, Vector2{round_pos(x), round_pos(y)}, TEXT_SIZE * static_cast<float>(scale), 0,
+                   palette::color(color));
 }
 
 void rect(float x, float y, float w, float h, std::int32_t color) {

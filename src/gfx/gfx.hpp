@@ -12,6 +12,7 @@
 #include "gfx/quads.hpp"
 #include "gfx/recolour.hpp"
 #include "gfx/sprites.hpp"
+#include "gfx/text_quads.hpp"
 #include "gfx/view.hpp"
 #include "project/map_file.hpp"
 
@@ -19,7 +20,7 @@ namespace gfx {
 
 // What the draw scope lends its functions for one _draw call.
 struct Context {
-  const Font* font = nullptr;          // the built-in font
+  const text_quads::Face* font = nullptr;  // the built-in font; none: text draws nothing
   const Texture2D* sheet = nullptr;    // the sprite sheet, or none: sprite calls draw nothing
   std::int32_t sprite_size = 16;       // from the configuration
   std::int32_t* clear_color = nullptr; // the session's slot, written by clear()

@@ -27,7 +27,7 @@ namespace {
 
 gfx::Context draw_context(Session& s) {
   gfx::Context ctx;
-  ctx.font = &s.font.get();
+  ctx.font = &s.font_face;
   ctx.sheet = s.sprites ? &s.sprites.get() : nullptr;
   ctx.sprite_size = s.config.sprite_size;
   ctx.clear_color = &s.clear_color;

@@ -21,6 +21,7 @@
 #include "gfx/gfx_lua.hpp"
 #include "gfx/sprites.hpp"
 #include "gfx/targets.hpp"
+#include "gfx/text_quads.hpp"
 #include "input/input_lua.hpp"
 #include "input/player_files.hpp"
 #include "platform/library_log.hpp"
@@ -141,6 +142,7 @@ Result<std::unique_ptr<Session>> start(vfs::VfsHandle vfs, bool dev) {
   if (auto png = s->vfs->read_sprites()) s->sprites = sprites::load_texture(*png);
   s->sprites_mtime = s->vfs->sprites_mtime();
   s->font = font::load();
+  s->font_face = text_quads::Face(s->font.get());
   if (auto st = with_context("registering pomki.measure_text", font::register_measure_text(L)); !st)
     return st.error();
   sample_input(*s);

@@ -19,6 +19,7 @@
 #include "gfx/gpu.hpp"
 #include "gfx/recolour.hpp"
 #include "gfx/shader.hpp"
+#include "gfx/text_quads.hpp"
 #include "input/gamepad.hpp"
 #include "input/input.hpp"
 #include "input/keymap.hpp"
@@ -63,6 +64,7 @@ struct Session {
   recolour::Variants sprite_variants;  // the sheet repainted by gfx.pal and gfx.transparent
   vfs::MTime sprites_mtime;  // of sprites.png when the texture was last made
   gpu::FontAtlas font;
+  text_quads::Face font_face;  // the font with its glyphs looked up, for gfx.text
   // The maps of maps/, shared with map.load; made at start-up.
   std::shared_ptr<map_lua::Library> maps;
 

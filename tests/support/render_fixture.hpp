@@ -46,7 +46,8 @@ class GfxRender : public testing::Test {
     target_ = LoadRenderTexture(64, 64);
     ASSERT_NE(target_.id, 0u);
     font_ = font::load();
-    ctx_.font = &font_.get();
+    face_ = text_quads::Face(font_.get());
+    ctx_.font = &face_;
     ctx_.clear_color = &clear_color_;
   }
   void TearDown() override {
@@ -96,6 +97,7 @@ class GfxRender : public testing::Test {
   RenderTexture2D target_{};
   RenderTexture2D big_{};
   gpu::FontAtlas font_;
+  text_quads::Face face_;
   std::int32_t clear_color_ = 0;
   gfx::Context ctx_;
   std::vector<std::unique_ptr<gpu::Texture>> sheets_;
