@@ -22,6 +22,7 @@
 #include "gfx/gpu.hpp"
 #include "gfx/palette.hpp"
 #include "gfx/sprites.hpp"
+#include "gfx/text_quads.hpp"
 #include "game/tables.hpp"
 #include "gfx/view.hpp"
 #include "project/assets.hpp"
@@ -101,6 +102,46 @@ class GfxRender : public testing::Test {
   std::int32_t clear_color_ = 0;
   gfx::Context ctx_;
   std::vector<std::unique_ptr<gpu::Texture>> sheets_;
+};
+
+// Two targets of one size, one drawn the way raylib draws and one the
+// engine's way, compared pixel by pixel. A subclass sets the size in its constructor.
+class SideBySide : public GfxRender {
+ protected:
+  SideBySide(int w, int h) : w_(w), h_(h) {}
+  void SetUp() override {
+    GfxRender::SetUp();
+    old_ = LoadRenderTexture(w_, h_);
+    now_ = LoadRenderTexture(w_, h_);
+    ASSERT_NE(old_.id, 0u);
+    ASSERT_NE(now_.id, 0u);
+  }
+  void TearDown() override {
+    UnloadRenderTexture(old_);
+    UnloadRenderTexture(now_);
+    GfxRender::TearDown();
+  }
+  struct Comparison {
+    int differing = 0;  // pixels
+    int inked = 0;      // pixels of the old picture other than the black it was cleared to
+    std::string first;  // the first few differences described
+  };
+  // With POMKI_TEST_PNG_DIR set, differing pictures are kept as `what`-old and -now.
+  Comparison compare(const std::string& what) {
+    Frame a(old_), b(now_);
+    Comparison c;
+    for (int y = 0; y < h_; ++y)
+      for (int x = 0; x < w_; ++x) {
+        if (!same(a.at(x, y), BLACK)) ++c.inked;
+        if (!same(a.at(x, y), b.at(x, y)) && ++c.differing <= 4)
+          c.first += what + " at " + std::to_string(x) + "," + std::to_string(y) + " was " + str(a.at(x, y)) +
+                     " now " + str(b.at(x, y)) + "\n";
+      }
+    if (c.differing) a.keep(what + "-old"), b.keep(what + "-now");
+    return c;
+  }
+  int w_, h_;
+  RenderTexture2D old_{}, now_{};
 };
 
 // The Lua side, in a real state with the script-facing tables.

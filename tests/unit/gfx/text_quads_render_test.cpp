@@ -18,14 +18,9 @@
 #include "support/render_fixture.hpp"
 
 using namespace std::string_literals;
-using render_fixture::Frame;
-using render_fixture::GfxRender;
-using render_fixture::same;
-using render_fixture::str;
+using render_fixture::SideBySide;
 
 namespace {
-
-constexpr int W = 800, H = 1000;
 
 // Every printable glyph, three lines of them.
 std::string printable() {
@@ -116,35 +111,15 @@ bool identical(const std::vector<float>& a, const std::vector<float>& b) {
   return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
 }
 
-class TextQuads : public GfxRender {
+class TextQuads : public SideBySide {
  protected:
-  void SetUp() override {
-    GfxRender::SetUp();
-    old_ = LoadRenderTexture(W, H);
-    now_ = LoadRenderTexture(W, H);
-    ASSERT_NE(old_.id, 0u);
-    ASSERT_NE(now_.id, 0u);
-  }
-  void TearDown() override {
-    UnloadRenderTexture(old_);
-    UnloadRenderTexture(now_);
-    GfxRender::TearDown();
-  }
+  TextQuads() : SideBySide(800, 1000) {}
 
-  // How many pixels differ, with the first few described.
-  int compare(const std::string& what, std::string* first) {
-    Frame a(old_), b(now_);
-    int diff = 0, ink = 0;
-    for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x) {
-        if (!same(a.at(x, y), BLACK)) ++ink;
-        if (!same(a.at(x, y), b.at(x, y)) && ++diff <= 4)
-          *first += what + " at " + std::to_string(x) + "," + std::to_string(y) + " was " + str(a.at(x, y)) +
-                    " now " + str(b.at(x, y)) + "\n";
-      }
-    EXPECT_GT(ink, 0) << what << ": nothing drawn to compare";
-    if (diff) a.keep(what + "-old"), b.keep(what + "-now");
-    return diff;
+  // Both pictures alike, and something in them.
+  void expect_same(const std::string& what) {
+    const Comparison c = compare(what);
+    EXPECT_EQ(c.differing, 0) << c.first;
+    EXPECT_GT(c.inked, 0) << what << ": nothing drawn to compare";
   }
 
   // Every text of the table, one under the other from (x, y), drawn by raylib or the writer.
@@ -159,8 +134,6 @@ class TextQuads : public GfxRender {
       y += (size + 2) * static_cast<float>(1 + std::count(t.begin(), t.end(), '\n'));
     }
   }
-
-  RenderTexture2D old_{}, now_{};
 };
 
 struct Placement {
@@ -205,8 +178,7 @@ TEST_F(TextQuads, EveryPixelAsDrawTextExDrawsIt) {
       for (bool raylib : {true, false})
         draw([&] { with_camera(at.camera, [&] { all_texts(face, raylib, at.x, at.y, at.size, at.spacing); }); },
              raylib ? &old_ : &now_);
-      std::string first;
-      EXPECT_EQ(compare("text-font" + std::to_string(f) + "-at" + std::to_string(p), &first), 0) << first;
+      expect_same("text-font" + std::to_string(f) + "-at" + std::to_string(p));
       ++p;
     }
     ++f;
@@ -231,8 +203,7 @@ TEST_F(TextQuads, GfxTextDrawsWhatDrawTextExDrawsAtTheRoundedPosition) {
           },
           raylib ? &old_ : &now_);
     }
-    std::string first;
-    EXPECT_EQ(compare("gfx-text-x" + std::to_string(scale), &first), 0) << first;
+    expect_same("gfx-text-x" + std::to_string(scale));
   }
 }
 
