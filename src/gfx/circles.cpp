@@ -1,5 +1,6 @@
-// Coverage of raylib's filled circle polygon, worked out on the CPU: its
-// triangles by the pixel-centre rule, as GL rasterises them.
+// Coverage of raylib's circles, worked out on the CPU: the filled polygon's
+// triangles by the pixel-centre rule and the outline's lines by the
+// diamond-exit rule, as GL rasterises them.
 #include "gfx/circles.hpp"
 
 #include <raylib.h>
@@ -83,6 +84,50 @@ std::vector<Run> build_filled(int r) {
   return runs_of(rows, r);
 }
 
+// Whether the segment a-b crosses the open diamond |x - cx| + |y - cy| < 1/2:
+// the segment clipped to each of the diamond's four half-planes keeps some length.
+bool crosses_diamond(Pt a, Pt b, double cx, double cy) {
+  const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
+  double t0 = 0, t1 = 1;
+  for (const double sx : {1.0, -1.0})
+    for (const double sy : {1.0, -1.0}) {
+      // sx (x - cx) + sy (y - cy) < 1/2 along the segment
+      const double start = sx * (a.x - cx) + sy * (a.y - cy), step = sx * dx + sy * dy;
+      if (step == 0) {
+        if (!(start < 0.5)) return false;
+      } else if (step > 0) {
+        t1 = std::min(t1, (0.5 - start) / step);
+      } else {
+        t0 = std::max(t0, (0.5 - start) / step);
+      }
+    }
+  return t1 - t0 > 1e-12;
+}
+
+bool in_diamond(Pt p, double cx, double cy) { return std::abs(p.x - cx) + std::abs(p.y - cy) < 0.5; }
+
+std::vector<Run> build_outline(int r) {
+  // DrawCircleLines draws from each of its points to the next; a zero radius
+  // gives lines of no length, which light nothing.
+  const auto p = ring(static_cast<float>(r));
+  const int n = 2 * r + 3;
+  Rows rows(n, std::vector<bool>(n, false));
+  for (int i = 0; i < 36; ++i) {
+    const Pt a = p[i], b = p[i + 1];
+    // Only pixels whose centre is within a pixel of the segment's box can be lit.
+    const auto first = [r](float v) { return static_cast<int>(std::floor(v)) + r; };
+    const auto last = [r](float v) { return static_cast<int>(std::ceil(v)) + r + 1; };
+    for (int row = std::max(first(std::min(a.y, b.y)), 0); row <= std::min(last(std::max(a.y, b.y)), n - 1); ++row)
+      for (int col = std::max(first(std::min(a.x, b.x)), 0); col <= std::min(last(std::max(a.x, b.x)), n - 1);
+           ++col) {
+        const double cx = col - r - 1 + 0.5, cy = row - r - 1 + 0.5;
+        // Diamond exit: a pixel whose diamond holds the line's end is left to the next line.
+        if (crosses_diamond(a, b, cx, cy) && !in_diamond(b, cx, cy)) rows[row][col] = true;
+      }
+  }
+  return runs_of(rows, r);
+}
+
 template <auto Build>
 const std::vector<Run>& cached(int r) {
   static std::array<std::optional<std::vector<Run>>, MAX_RADIUS + 1> table;
@@ -91,15 +136,26 @@ const std::vector<Run>& cached(int r) {
   return *slot;
 }
 
+// r as a whole radius the tables hold, or -1.
+int whole_radius(float r) {
+  if (!(r >= 0 && r <= MAX_RADIUS)) return -1;
+  const int whole = static_cast<int>(r);
+  return static_cast<float>(whole) == r ? whole : -1;
+}
+
 }  // namespace
 
 const std::vector<Run>& filled(int r) { return cached<build_filled>(r); }
+const std::vector<Run>& outline(int r) { return cached<build_outline>(r); }
 
 int table_radius(float r) {
-  if (!(r >= 0 && r <= MAX_RADIUS)) return -1;
-  const int whole = static_cast<int>(r);
-  if (static_cast<float>(whole) != r) return -1;
-  return filled(whole).size() < POLYGON_QUADS ? whole : -1;
+  const int whole = whole_radius(r);
+  return whole >= 0 && filled(whole).size() < POLYGON_QUADS ? whole : -1;
+}
+
+int outline_radius(float r) {
+  const int whole = whole_radius(r);
+  return whole >= 0 && whole % 2 == 0 && outline(whole).size() < OUTLINE_LINES ? whole : -1;
 }
 
 }  // namespace circles

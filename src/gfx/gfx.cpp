@@ -71,7 +71,11 @@ void draw_runs(const std::vector<circles::Run>& runs, int cx, int cy, Color c) {
 }  // namespace
 
 void circ(float x, float y, float r, std::int32_t color) {
-  DrawCircleLines(round_px(x), round_px(y), r, palette::color(color));
+  const int cx = round_px(x), cy = round_px(y);
+  if (const int whole = circles::outline_radius(r); whole >= 0)
+    draw_runs(circles::outline(whole), cx, cy, palette::color(color));
+  else
+    DrawCircleLines(cx, cy, r, palette::color(color));
 }
 
 void circ_fill(float x, float y, float r, std::int32_t color) {

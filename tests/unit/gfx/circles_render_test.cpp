@@ -1,5 +1,6 @@
-// gfx.circ_fill draws, pixel for pixel, what raylib's own DrawCircle draws
-// for whole-pixel centres and radii, with far fewer vertices.
+// gfx.circ_fill and gfx.circ draw, pixel for pixel, what raylib's own
+// DrawCircle and DrawCircleLines draw for whole-pixel centres and radii, with
+// far fewer vertices.
 #include <gtest/gtest.h>
 #include <raylib.h>
 #include <rlgl.h>
@@ -65,24 +66,48 @@ class CircleRender : public GfxRender {
 
 TEST_F(CircleRender, EveryPixelAsRaylibDrawsItForWholeRadii) {
   const Color ink = palette::color(9);
-  for (int r = 0; r <= circles::MAX_RADIUS; ++r) {
-    // A camera translation (a pushed matrix) on every fourth radius.
-    const bool moved = r % 4 == 1;
-    auto body = [&](bool old_path) {
-      if (moved) rlPushMatrix(), rlTranslatef(-3, 5, 0);
-      for (const auto& p : spots()) {
-        if (old_path)
-          DrawCircle(p.x, p.y, static_cast<float>(r), ink);
-        else
-          gfx::circ_fill(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(r), 9);
-      }
-      if (moved) rlPopMatrix();
-    };
-    draw([&] { body(true); }, &old_);
-    draw([&] { body(false); }, &now_);
-    std::string first;
-    const std::string what = "circ_fill-r" + std::to_string(r);
-    EXPECT_EQ(compare(what, &first), 0) << first;
+  for (const bool outlined : {false, true})
+    for (int r = 0; r <= circles::MAX_RADIUS; ++r) {
+      // A camera translation (a pushed matrix) on every fourth radius.
+      const bool moved = r % 4 == 1 || r % 4 == 2;
+      auto body = [&](bool old_path) {
+        if (moved) rlPushMatrix(), rlTranslatef(-3, 5, 0);
+        for (const auto& p : spots()) {
+          const auto fr = static_cast<float>(r);
+          if (old_path && outlined) DrawCircleLines(p.x, p.y, fr, ink);
+          else if (old_path) DrawCircle(p.x, p.y, fr, ink);
+          else if (outlined) gfx::circ(static_cast<float>(p.x), static_cast<float>(p.y), fr, 9);
+          else gfx::circ_fill(static_cast<float>(p.x), static_cast<float>(p.y), fr, 9);
+        }
+        if (moved) rlPopMatrix();
+      };
+      draw([&] { body(true); }, &old_);
+      draw([&] { body(false); }, &now_);
+      std::string first;
+      const std::string what = std::string(outlined ? "circ" : "circ_fill") + "-r" + std::to_string(r);
+      EXPECT_EQ(compare(what, &first), 0) << first;
+    }
+}
+
+// Outlines over grids of circles shifted through every offset of a cell: at
+// odd radii the GPU's lines light a few pixels differently from place to
+// place, so the tables must hold for every position at the radii they serve.
+TEST_F(CircleRender, OutlinesMatchAtShiftedPositions) {
+  const Color ink = palette::color(7);
+  for (int r = 0; r <= 12; r += 2) {
+    const int step = 2 * r + 4;
+    for (int shift = 0; shift < step; ++shift) {
+      auto body = [&](bool old_path) {
+        for (int y = r + 1 + (2 * shift) % step; y + r + 1 < H; y += step)
+          for (int x = r + 1 + shift; x + r + 1 < W; x += step)
+            if (old_path) DrawCircleLines(x, y, static_cast<float>(r), ink);
+            else gfx::circ(static_cast<float>(x), static_cast<float>(y), static_cast<float>(r), 7);
+      };
+      draw([&] { body(true); }, &old_);
+      draw([&] { body(false); }, &now_);
+      std::string first;
+      ASSERT_EQ(compare("circ-grid-r" + std::to_string(r) + "-" + std::to_string(shift), &first), 0) << first;
+    }
   }
 }
 
@@ -92,12 +117,20 @@ TEST(CircleRuns, FewerVerticesThanThe36SidedPolygon) {
   EXPECT_TRUE(circles::filled(0).empty());
 }
 
+TEST(CircleRuns, OutlinesTakeFewerQuadsThanRaylibsLines) {
+  for (int r = 2; r <= 12; r += 2) EXPECT_LT(circles::outline(r).size(), circles::OUTLINE_LINES) << r;
+  EXPECT_TRUE(circles::outline(0).empty());
+}
+
 TEST(CircleRuns, OnlyWholeRadiiWithFewerQuadsTakeTheRuns) {
   struct Case {
     float r;
     int want;
   } cases[] = {{0, 0}, {3, 3}, {15, 15}, {16, -1}, {40, -1}, {2.5f, -1}, {41, -1}, {-1, -1}, {0.001f, -1}};
   for (const auto& c : cases) EXPECT_EQ(circles::table_radius(c.r), c.want) << c.r;
+  // Outlines: even whole radii only, while the runs stay fewer than the lines.
+  const Case outlined[] = {{0, 0}, {2, 2}, {3, -1}, {6, 6}, {2.5f, -1}, {-2, -1}, {42, -1}};
+  for (const auto& c : outlined) EXPECT_EQ(circles::outline_radius(c.r), c.want) << c.r;
 }
 
 }  // namespace
