@@ -13,10 +13,7 @@
 #include "gfx/palette.hpp"
 #include "support/render_fixture.hpp"
 
-using render_fixture::Frame;
-using render_fixture::GfxRender;
-using render_fixture::same;
-using render_fixture::str;
+using render_fixture::SideBySide;
 
 namespace {
 
@@ -34,34 +31,9 @@ std::vector<Spot> spots() {
   return s;
 }
 
-class CircleRender : public GfxRender {
+class CircleRender : public SideBySide {
  protected:
-  void SetUp() override {
-    GfxRender::SetUp();
-    old_ = LoadRenderTexture(W, H);
-    now_ = LoadRenderTexture(W, H);
-    ASSERT_NE(old_.id, 0u);
-    ASSERT_NE(now_.id, 0u);
-  }
-  void TearDown() override {
-    UnloadRenderTexture(old_);
-    UnloadRenderTexture(now_);
-    GfxRender::TearDown();
-  }
-  // How many pixels differ, with the first few described.
-  int compare(const std::string& what, std::string* first) {
-    Frame a(old_), b(now_);
-    int diff = 0;
-    for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x)
-        if (!same(a.at(x, y), b.at(x, y))) {
-          if (++diff <= 4) *first += what + " at " + std::to_string(x) + "," + std::to_string(y) + " was " +
-                                     str(a.at(x, y)) + " now " + str(b.at(x, y)) + "\n";
-        }
-    if (diff) a.keep(what + "-old"), b.keep(what + "-now");
-    return diff;
-  }
-  RenderTexture2D old_{}, now_{};
+  CircleRender() : SideBySide(W, H) {}
 };
 
 TEST_F(CircleRender, EveryPixelAsRaylibDrawsItForWholeRadii) {
@@ -83,9 +55,9 @@ TEST_F(CircleRender, EveryPixelAsRaylibDrawsItForWholeRadii) {
       };
       draw([&] { body(true); }, &old_);
       draw([&] { body(false); }, &now_);
-      std::string first;
-      const std::string what = std::string(outlined ? "circ" : "circ_fill") + "-r" + std::to_string(r);
-      EXPECT_EQ(compare(what, &first), 0) << first;
+      const auto c = compare(std::string(outlined ? "circ" : "circ_fill") + "-r" + std::to_string(r));
+      EXPECT_EQ(c.differing, 0) << c.first;
+      if (r > 0) EXPECT_GT(c.inked, 0) << r;
     }
 }
 
@@ -105,8 +77,9 @@ TEST_F(CircleRender, OutlinesMatchAtShiftedPositions) {
       };
       draw([&] { body(true); }, &old_);
       draw([&] { body(false); }, &now_);
-      std::string first;
-      ASSERT_EQ(compare("circ-grid-r" + std::to_string(r) + "-" + std::to_string(shift), &first), 0) << first;
+      const auto c = compare("circ-grid-r" + std::to_string(r) + "-" + std::to_string(shift));
+      ASSERT_EQ(c.differing, 0) << c.first;
+      if (r > 0) ASSERT_GT(c.inked, 0) << r;
     }
   }
 }
