@@ -36,6 +36,13 @@ class CircleRender : public SideBySide {
   CircleRender() : SideBySide(W, H) {}
 };
 
+// A game's usual target: the GPU's coordinates differ with the target's size.
+class SmallTargetCircles : public SideBySide {
+ protected:
+  static constexpr int SW = 320, SH = 180;
+  SmallTargetCircles() : SideBySide(SW, SH) {}
+};
+
 TEST_F(CircleRender, EveryPixelAsRaylibDrawsItForWholeRadii) {
   const Color ink = palette::color(9);
   for (const bool outlined : {false, true})
@@ -64,14 +71,14 @@ TEST_F(CircleRender, EveryPixelAsRaylibDrawsItForWholeRadii) {
 // Outlines over grids of circles shifted through every offset of a cell: at
 // odd radii the GPU's lines light a few pixels differently from place to
 // place, so the tables must hold for every position at the radii they serve.
-TEST_F(CircleRender, OutlinesMatchAtShiftedPositions) {
+TEST_F(SmallTargetCircles, OutlinesMatchAtShiftedPositions) {
   const Color ink = palette::color(7);
   for (int r = 0; r <= 12; r += 2) {
     const int step = 2 * r + 4;
     for (int shift = 0; shift < step; ++shift) {
       auto body = [&](bool old_path) {
-        for (int y = r + 1 + (2 * shift) % step; y + r + 1 < H; y += step)
-          for (int x = r + 1 + shift; x + r + 1 < W; x += step)
+        for (int y = r + 1 + (2 * shift) % step; y + r + 1 < SH; y += step)
+          for (int x = r + 1 + shift; x + r + 1 < SW; x += step)
             if (old_path) DrawCircleLines(x, y, static_cast<float>(r), ink);
             else gfx::circ(static_cast<float>(x), static_cast<float>(y), static_cast<float>(r), 7);
       };
