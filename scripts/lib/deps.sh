@@ -206,9 +206,16 @@ build_lua() {
   printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -I{} sh -c \
     'cxx="$1" src="$2" obj="$3"; shift 3; "$cxx" -x c++ -O2 -DLUA_COMPAT_5_3 "$@" -c "$src" -o "$obj/$(basename "$src" .c).o"' \
     sh "$cxx" {} "$obj" "${flags[@]}" >&2
+  # With link-time optimisation the library is optimised as a whole here,
+  # into one plain object, so whatever links it needs no LTO step of its own.
+  local objects=("$obj"/*.o)
+  if printf '%s\n' "${flags[@]}" | grep -q '^-flto'; then
+    "$cxx" -r -flinker-output=nolto-rel -O2 "${flags[@]}" "${objects[@]}" -o "$dir/lua.o" >&2
+    objects=("$dir/lua.o")
+  fi
   mkdir -p "$prefix/lib" "$prefix/include/lua5.4"
   rm -f "$prefix/lib/liblua5.4-c++.a"
-  "$ar" rcs "$prefix/lib/liblua5.4-c++.a" "$obj"/*.o
+  "$ar" rcs "$prefix/lib/liblua5.4-c++.a" "${objects[@]}"
   cp "$dir"/src/{lua.h,luaconf.h,lualib.h,lauxlib.h,lua.hpp,lua5.4-deb-multiarch.h} "$prefix/include/lua5.4/"
 }
 
