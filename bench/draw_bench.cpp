@@ -1,10 +1,10 @@
 // Cost of drawing through the script API: N calls per frame of gfx.spr,
-// gfx.spr_ex, gfx.rect_fill, small gfx.circ_fill, and a mix of
+// gfx.spr_ex, gfx.rect_fill, small gfx.circ_fill and gfx.circ, and a mix of
 // sprites and rectangle outlines, each
 // via the wrapped Lua function (the whole per-frame cost a game sees: scope,
 // bindings, the Lua loop), via the C++ functions the bindings call, and
 // straight against raylib (DrawTextureRec, DrawTexturePro, DrawRectangle,
-// DrawCircle, DrawRectangleLines) with the same arguments, in one hidden window. A
+// DrawCircle, DrawCircleLines, DrawRectangleLines) with the same arguments, in one hidden window. A
 // fourth path runs the same Lua loops against bare C functions that read their
 // arguments unchecked and call raylib: the least any binding can cost, so the
 // interpreter's own share shows. Prints the main thread's CPU time per frame
@@ -83,6 +83,12 @@ int raw_circ_fill(lua_State* L) {
   return 0;
 }
 
+int raw_circ(lua_State* L) {
+  DrawCircleLines(static_cast<int>(lua_tointeger(L, 1)), static_cast<int>(lua_tointeger(L, 2)),
+                  static_cast<float>(lua_tonumber(L, 3)), palette::color(static_cast<std::int32_t>(lua_tointeger(L, 4))));
+  return 0;
+}
+
 Texture2D make_sheet() {
   Image img = GenImageChecked(64, 32, 16, 16, RED, BLUE);
   Texture2D tex = LoadTextureFromImage(img);
@@ -129,7 +135,7 @@ int main() {
   lua_newtable(L);
   for (auto [name, fn] : {std::pair<const char*, lua_CFunction>{"spr", raw_spr}, {"spr_ex", raw_spr_ex},
                           {"rect_fill", raw_rect_fill}, {"rect", raw_rect},
-                          {"circ_fill", raw_circ_fill}}) {
+                          {"circ_fill", raw_circ_fill}, {"circ", raw_circ}}) {
     lua_pushcfunction(L, fn);
     lua_setfield(L, -2, name);
   }
@@ -153,6 +159,7 @@ int main() {
         end,
         rect_fill = function() local rect_fill = lib().rect_fill for i = 1, N do rect_fill(i % 300, i % 160, 12, 8, i % 16) end end,
         circ_fill = function() local f = lib().circ_fill for i = 1, N do f(i % 300, i % 160, 2 + i % 5, i % 16) end end,
+        circ = function() local f = lib().circ for i = 1, N do f(i % 300, i % 160, 2 + i % 5, i % 16) end end,
         mix = function()
           local spr, rect = lib().spr, lib().rect
           for i = 1, N // 2 do spr(1 + i % 8, i % 300, i % 160) end
@@ -224,6 +231,14 @@ int main() {
        },
        [&](int n) {
          for (int i = 1; i <= n; ++i) gfx::circ_fill(fl(i % 300), fl(i % 160), fl(2 + i % 5), i % 16);
+       }},
+      // Small outlined circles, radius 2 to 6: raylib's 36 lines against the runs at even radii.
+      {"circ r2-6", "circ",
+       [&](int n) {
+         for (int i = 1; i <= n; ++i) DrawCircleLines(i % 300, i % 160, fl(2 + i % 5), colors[i % 16]);
+       },
+       [&](int n) {
+         for (int i = 1; i <= n; ++i) gfx::circ(fl(i % 300), fl(i % 160), fl(2 + i % 5), i % 16);
        }},
       {"spr + rect (outline)", "mix",
        [&](int n) {

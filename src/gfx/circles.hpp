@@ -6,7 +6,10 @@
 // and then drawn as the runs, merged where rows repeat. Any other radius still
 // goes through raylib's own circle.
 //
-// Outlines take the runs at even radii only. At an odd radius the GPU's lines
+// Outline runs are drawn as lines, one per row or column of a run, so that
+// outlines of every radius stay in raylib's line draw calls: switching
+// between quads and lines from one circle to the next would cost a draw call
+// each. Outlines take the runs at even radii only. At an odd radius the GPU's lines
 // light or skip a few pixels depending on where the circle is (the rounding
 // of its vertices at that position), so no table gives those pixels
 // everywhere, and raylib's lines stay.

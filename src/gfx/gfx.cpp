@@ -68,12 +68,37 @@ void draw_runs(const std::vector<circles::Run>& runs, int cx, int cy, Color c) {
                      c);
 }
 
+// The same pixels as lines, as raylib's own outlines are drawn, so outlines
+// of any radius share one draw call. Each line runs through the middle of its
+// pixels and starts and ends a quarter pixel past a pixel's centre: by the
+// diamond-exit rule it lights its first pixel and not the one past its last,
+// with no line meeting a diamond's edge.
+void draw_runs_as_lines(const std::vector<circles::Run>& runs, int cx, int cy, Color c) {
+  rlBegin(RL_LINES);
+  rlColor4ub(c.r, c.g, c.b, c.a);
+  for (const auto& run : runs) {
+    const float x = static_cast<float>(cx + run.dx), y = static_cast<float>(cy + run.dy);
+    if (run.w >= run.h) {
+      for (int k = 0; k < run.h; ++k) {
+        rlVertex2f(x + 0.25f, y + static_cast<float>(k) + 0.5f);
+        rlVertex2f(x + static_cast<float>(run.w) + 0.25f, y + static_cast<float>(k) + 0.5f);
+      }
+    } else {
+      for (int k = 0; k < run.w; ++k) {
+        rlVertex2f(x + static_cast<float>(k) + 0.5f, y + 0.25f);
+        rlVertex2f(x + static_cast<float>(k) + 0.5f, y + static_cast<float>(run.h) + 0.25f);
+      }
+    }
+  }
+  rlEnd();
+}
+
 }  // namespace
 
 void circ(float x, float y, float r, std::int32_t color) {
   const int cx = round_px(x), cy = round_px(y);
   if (const int whole = circles::outline_radius(r); whole >= 0)
-    draw_runs(circles::outline(whole), cx, cy, palette::color(color));
+    draw_runs_as_lines(circles::outline(whole), cx, cy, palette::color(color));
   else
     DrawCircleLines(cx, cy, r, palette::color(color));
 }
