@@ -2,7 +2,8 @@
 """Scenes of everyday work, pomki against LÖVE 11.4, alternating rounds in one run.
 
   bench/compare_love.py [--pomki build/bench/pomki_unpaced] [--baseline OTHER/pomki_unpaced]
-                        [--incremental] [--rounds 5] [--frames 120] [--scenes circ_fill,circ,...]
+                        [--incremental] [--gc MODE,A,B] [--rounds 5] [--frames 120]
+                        [--scenes circ_fill,circ,...]
 
 The scenes, each written once for pomki and once for LÖVE over one shared
 simulation module (plain Lua 5.1, as LÖVE runs LuaJIT), so both engines move
@@ -31,7 +32,9 @@ LÖVE's, with the range of those per-round ratios beside it.
 --baseline adds another pomki build to the alternation (an earlier version,
 say), so a change can be measured against it in the same run; --incremental
 adds pomki with the game switching Lua's collector from the engine's
-generational mode to incremental mode at start.
+generational mode to incremental mode at start; --gc MODE,A,B adds pomki with
+the game calling collectgarbage(MODE, A, B) at start (generational,40,300
+say: the minor and major multipliers; 0 keeps Lua's value).
 
 Needs a display: DISPLAY is used when set, otherwise an Xvfb is started for
 the run (Mesa's software renderer, llvmpipe, without a GPU). LÖVE is a
@@ -164,8 +167,11 @@ POMKI_MAIN = r"""
 local scenes = require("scenes")
 local bunnies = require("bunnies")
 local SCENE, FRAMES = os.getenv("SCENE"), tonumber(os.getenv("FRAMES"))
--- The collector a game may choose over the engine's (--incremental).
-if os.getenv("LUA_GC") then collectgarbage(os.getenv("LUA_GC")) end
+-- The collector a game may choose over the engine's (--incremental, --gc).
+if os.getenv("LUA_GC") then
+  local mode, a, b = os.getenv("LUA_GC"):match("^(%%a+),?(%%d*),?(%%d*)$")
+  collectgarbage(mode, tonumber(a) or 0, tonumber(b) or 0)
+end
 local s = scenes.new(SCENE)
 local clock = bunnies.clock(%(warmup)d, FRAMES)
 
@@ -362,6 +368,8 @@ def main():
     parser.add_argument("--frames", type=int, default=120, help="measured frames per run (default: %(default)s)")
     parser.add_argument("--incremental", action="store_true",
                         help="also run pomki with the game switching Lua's collector to incremental mode")
+    parser.add_argument("--gc", metavar="MODE,A,B",
+                        help="also run pomki with the game calling collectgarbage(MODE, A, B) at start")
     parser.add_argument("--scenes", default=",".join(SCENES), help="scenes to run (default: %(default)s)")
     args = parser.parse_args()
     chosen = [s for s in args.scenes.split(",") if s]
@@ -391,6 +399,8 @@ def main():
     engines = [("pomki", "pomki", lambda d: [args.pomki, "run", os.path.join(d, "main.lua")], {})]
     if args.incremental:
         engines.append(("pomki inc", "pomki", engines[0][2], {"LUA_GC": "incremental"}))
+    if args.gc:
+        engines.append(("pomki gc", "pomki", engines[0][2], {"LUA_GC": args.gc}))
     if args.baseline:
         engines.append(("baseline", "pomki", lambda d: [args.baseline, "run", os.path.join(d, "main.lua")], {}))
     if love:
