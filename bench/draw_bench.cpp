@@ -34,6 +34,7 @@
 #include "gfx/quads.hpp"
 #include "gfx/sprites.hpp"
 
+#include "draw_context.hpp"
 #include "frame_timing.hpp"
 
 namespace {
@@ -113,24 +114,11 @@ int main() {
   InitWindow(320, 180, "draw bench");
   RenderTexture2D target = LoadRenderTexture(320, 180);
   Texture2D sheet = make_sheet();
-  gpu::FontAtlas font_atlas = font::load();
-  const text_quads::Face face(font_atlas.get());
-  std::int32_t clear_color = 0;
-  // A frame's camera, clip and palette swap, and the repainted sheets, as the session lends them.
-  view::View frame_view;
-  recolour::Swap frame_swap;
-  recolour::Variants variants;
-  gfx::Context ctx{&face, &sheet, 16, &clear_color};
-  ctx.view = &frame_view;
-  ctx.swap = &frame_swap;
-  ctx.variants = &variants;
+  draw_context::DrawContext drawing(&sheet);
+  gfx::Context& ctx = drawing.ctx;
 
-  lua_State* L = luaL_newstate();
-  luaL_openlibs(L);
-  if (auto s = game::setup_tables(L, false); !s) {
-    std::fprintf(stderr, "setup_api: %s\n", s.error().display().c_str());
-    return 1;
-  }
+  lua_State* L = draw_context::new_game_state();
+  if (!L) return 1;
   g_sheet = &sheet;
   lua_newtable(L);
   for (auto [name, fn] : {std::pair<const char*, lua_CFunction>{"spr", raw_spr}, {"spr_ex", raw_spr_ex},
@@ -211,11 +199,11 @@ int main() {
          for (int i = 1; i <= n; ++i) DrawTextureRec(sheet, tile_of(1 + i % 8), Vector2{fl(i % 300), fl(i % 160)}, WHITE);
        },
        [&](int n) {
-         recolour::set(frame_swap, 8, 12);
+         recolour::set(drawing.swap, 8, 12);
          gfx::Context c = ctx;
-         c.sheet = variants.sheet_for(sheet, frame_swap);
+         c.sheet = drawing.variants.sheet_for(sheet, drawing.swap);
          for (int i = 1; i <= n; ++i) gfx::spr(c, grid, 1 + i % 8, fl(i % 300), fl(i % 160));
-         recolour::reset(frame_swap);
+         recolour::reset(drawing.swap);
        }},
       {"rect_fill", "rect_fill",
        [&](int n) {
@@ -330,14 +318,13 @@ int main() {
     auto [seconds, lines] = break_cost(text);
     std::printf("error panel line breaking, %s: %.1f us per frame (%zu lines)\n", name, seconds * 1e6, lines);
   }
-  auto overlay_frame = per_frame(target, [&] { overlay::draw(font_atlas.get(), traceback, 640, 360); });
+  auto overlay_frame = per_frame(target, [&] { overlay::draw(drawing.font_atlas.get(), traceback, 640, 360); });
   std::printf("error panel drawn (short traceback): %.1f us per frame\n", overlay_frame * 1e6);
 
   draw.reset();  // a reference into the state goes before the state
   lua_close(L);
-  variants = recolour::Variants{};
+  drawing.release();
   UnloadTexture(sheet);
-  font_atlas.reset();
   UnloadRenderTexture(target);
   CloseWindow();
   return 0;

@@ -28,6 +28,7 @@
 #include "script/lua_bind.hpp"
 #include "support/memory_fs.hpp"
 
+#include "draw_context.hpp"
 #include "frame_timing.hpp"
 
 namespace {
@@ -66,23 +67,11 @@ int main() {
   Image img = GenImageChecked(64, 32, 16, 16, RED, BLUE);
   Texture2D sheet = LoadTextureFromImage(img);
   UnloadImage(img);
-  gpu::FontAtlas font_atlas = font::load();
-  const text_quads::Face face(font_atlas.get());
-  std::int32_t clear_color = 0;
-  view::View frame_view;
-  recolour::Swap frame_swap;
-  recolour::Variants variants;
-  gfx::Context ctx{&face, &sheet, 16, &clear_color};
-  ctx.view = &frame_view;
-  ctx.swap = &frame_swap;
-  ctx.variants = &variants;
+  draw_context::DrawContext drawing(&sheet);
+  gfx::Context& ctx = drawing.ctx;
 
-  lua_State* L = luaL_newstate();
-  luaL_openlibs(L);
-  if (auto s = game::setup_tables(L, false); !s) {
-    std::fprintf(stderr, "setup_api: %s\n", s.error().display().c_str());
-    return 1;
-  }
+  lua_State* L = draw_context::new_game_state();
+  if (!L) return 1;
   auto fs = std::make_shared<testing_support::MemoryFs>();
   fs->files["maps/screen.tmj"] = map_json(80, 45);
   fs->files["maps/huge.tmj"] = map_json(1000, 1000);
@@ -137,7 +126,7 @@ int main() {
     (void)gfx::bind_draw_functions(scope, ctx);
     if (auto s = scope.call(lua::global_function(L, fn), 1.0 / 60); !s)
       std::fprintf(stderr, "%s\n", s.error().display().c_str());
-    view::finish(frame_view);
+    view::finish(drawing.view);
   };
 
   for (bool clip : {true, false}) {
@@ -161,8 +150,7 @@ int main() {
                 huge * 1e3, huge / cover);
   }
   lua_close(L);
-  variants = recolour::Variants{};
-  font_atlas.reset();
+  drawing.release();
   UnloadTexture(sheet);
   UnloadRenderTexture(target);
   CloseWindow();
