@@ -18,8 +18,6 @@ using render_fixture::str;
 
 namespace {
 
-const Color kBlack{0, 0, 0, 255};
-const Color kWhite{255, 255, 255, 255};
 const Color kRed = palette::color(8);
 const Color kGreen = palette::color(11);
 
@@ -51,7 +49,7 @@ class MapRender : public GfxLua {
     // every one of the eight turns puts it somewhere else. Tile 2: green.
     Image img = GenImageColor(32, 16, BLANK);
     ImageDrawRectangle(&img, 0, 0, 16, 16, kRed);
-    ImageDrawPixel(&img, 3, 0, kWhite);
+    ImageDrawPixel(&img, 3, 0, WHITE);
     ImageDrawRectangle(&img, 16, 0, 16, 16, kGreen);
     ctx_.sheet = upload(img);
     ASSERT_NE(ctx_.sheet, nullptr);
@@ -93,15 +91,15 @@ TEST_F(MapRender, DrawsLayersOverEachOtherWithTiledsFlips) {
   for (int i = 0; i < 8; ++i) {
     const int cx = (i % 4) * 16, cy = (i / 4) * 16;
     const Turn& t = turns[i];
-    EXPECT_TRUE(same(f.at(cx + t.x, cy + t.y), kWhite)) << "turn " << i << ": " << str(f.at(cx + t.x, cy + t.y));
+    EXPECT_TRUE(same(f.at(cx + t.x, cy + t.y), WHITE)) << "turn " << i << ": " << str(f.at(cx + t.x, cy + t.y));
     int whites = 0;
     for (int y = 0; y < 16; ++y)
-      for (int x = 0; x < 16; ++x) whites += same(f.at(cx + x, cy + y), kWhite) ? 1 : 0;
+      for (int x = 0; x < 16; ++x) whites += same(f.at(cx + x, cy + y), WHITE) ? 1 : 0;
     EXPECT_EQ(whites, 1) << "turn " << i;
     EXPECT_TRUE(same(f.at(cx + 8, cy + 8), kRed)) << "turn " << i;
   }
   EXPECT_TRUE(same(f.at(8, 40), kGreen));
-  EXPECT_TRUE(same(f.at(16 + 3, 48), kWhite)) << "the top layer's tile at cell (1, 3)";
+  EXPECT_TRUE(same(f.at(16 + 3, 48), WHITE)) << "the top layer's tile at cell (1, 3)";
   EXPECT_TRUE(same(f.at(16 + 8, 56), kRed));
   EXPECT_TRUE(same(f.at(40, 56), kGreen)) << "an empty cell of the top layer leaves the ground";
 }
@@ -127,7 +125,7 @@ TEST_F(MapRender, FollowsThePositionCameraAndClip) {
     for (auto [dx, dy] : {std::pair{3, 0}, {8, 8}, {0, 15}}) {
       const int x = c.x + dx, y = c.y + dy;
       if (x < 0 || y < 0 || x >= 64 || y >= 64) continue;
-      EXPECT_TRUE(same(f.at(x, y), dx == 3 && dy == 0 ? kWhite : kRed)) << c.body << " at " << x << "," << y;
+      EXPECT_TRUE(same(f.at(x, y), dx == 3 && dy == 0 ? WHITE : kRed)) << c.body << " at " << x << "," << y;
     }
     const int gx = c.x + 24 < 64 ? c.x + 24 : c.x - 8, gy = c.y + 8 < 0 ? 8 : c.y + 8;
     EXPECT_TRUE(same(f.at(gx, gy), kGreen)) << c.body << " beside the cell: " << str(f.at(gx, gy));
@@ -138,10 +136,10 @@ TEST_F(MapRender, FollowsThePositionCameraAndClip) {
   EXPECT_TRUE(same(f.at(4, 6), kRed));
   EXPECT_TRUE(same(f.at(13, 15), kRed));
   EXPECT_TRUE(same(f.at(13, 17), kGreen)) << "the next row of cells, inside the clip";
-  EXPECT_TRUE(same(f.at(3, 6), kBlack));
-  EXPECT_TRUE(same(f.at(14, 17), kBlack));
-  EXPECT_TRUE(same(f.at(4, 18), kBlack));
-  EXPECT_TRUE(same(f.at(40, 40), kBlack));
+  EXPECT_TRUE(same(f.at(3, 6), BLACK));
+  EXPECT_TRUE(same(f.at(14, 17), BLACK));
+  EXPECT_TRUE(same(f.at(4, 18), BLACK));
+  EXPECT_TRUE(same(f.at(40, 40), BLACK));
 }
 
 TEST_F(MapRender, DrawsOnlyTheCellsOnScreenOfAHugeMap) {
@@ -179,8 +177,8 @@ TEST_F(MapRender, HonoursThePaletteSwapAndTransparencyAsSprDoes) {
   }
   draw_lua("", "gfx.transparent(8, true) gfx.map(m, 'ground')");
   Frame f(target_);
-  EXPECT_TRUE(same(f.at(8, 8), kBlack)) << str(f.at(8, 8));
-  EXPECT_TRUE(same(f.at(3, 0), kWhite));
+  EXPECT_TRUE(same(f.at(8, 8), BLACK)) << str(f.at(8, 8));
+  EXPECT_TRUE(same(f.at(3, 0), WHITE));
 }
 
 TEST_F(MapRender, BadArgumentsRaise) {

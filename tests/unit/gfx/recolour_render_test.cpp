@@ -17,9 +17,6 @@ using render_fixture::str;
 
 namespace {
 
-const Color kBlack{0, 0, 0, 255};
-const Color kWhite{255, 255, 255, 255};
-
 class Recolour : public GfxLua {
  protected:
   void SetUp() override {
@@ -50,7 +47,7 @@ TEST_F(Recolour, ASwappedSpriteRepaintsItsPaletteColoursOnly) {
   Frame f(target_);
   f.keep("pal_sprite");
   EXPECT_TRUE(same(f.at(5, 5), ink_of(12))) << str(f.at(5, 5));
-  EXPECT_TRUE(same(f.at(0, 0), kWhite)) << "white is not in the palette: kept";
+  EXPECT_TRUE(same(f.at(0, 0), WHITE)) << "white is not in the palette: kept";
   EXPECT_TRUE(same(f.at(25, 5), ink_of(2))) << "gfx.pal() resets";
   EXPECT_TRUE(same(f.at(45, 5), ink_of(9))) << "sheet rectangles swap too";
   EXPECT_EQ(count(f, ink_of(12), 0, 0, 16, 16), 16 * 16 - 1);
@@ -72,7 +69,7 @@ TEST_F(Recolour, TransparentColoursOfSpritesAreNotDrawn) {
         "gfx.transparent(3, false) gfx.spr(3, 30, 0)");
   Frame f(target_);
   EXPECT_TRUE(same(f.at(5, 5), ink_of(5))) << "hidden: the background shows " << str(f.at(5, 5));
-  EXPECT_TRUE(same(f.at(0, 0), kWhite)) << "the rest of the tile still draws";
+  EXPECT_TRUE(same(f.at(0, 0), WHITE)) << "the rest of the tile still draws";
   EXPECT_TRUE(same(f.at(21, 1), ink_of(3))) << "shapes are not hidden";
   EXPECT_TRUE(same(f.at(35, 5), ink_of(3)));
 }

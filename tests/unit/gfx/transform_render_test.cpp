@@ -19,8 +19,6 @@ using render_fixture::str;
 
 namespace {
 
-const Color kBlack{0, 0, 0, 255};
-
 class Transform : public GfxLua {
  protected:
   // One 16x16 tile of sixteen 4x4 blocks, block (bx, by) in colour by*4+bx
@@ -69,7 +67,7 @@ TEST_F(Transform, RotatedTilesMatchHandComputedPixels) {
         auto near_edge = [](double t) { return std::fabs(t - std::round(t)) < 0.05; };
         if (near_edge(sx) || near_edge(sy)) continue;
         const bool inside = sx > 0 && sy > 0 && sx < 16 && sy < 16;
-        const Color want = inside ? ink_of(block_colour(static_cast<int>(sx), static_cast<int>(sy))) : kBlack;
+        const Color want = inside ? ink_of(block_colour(static_cast<int>(sx), static_cast<int>(sy))) : BLACK;
         ++checked;
         inked += inside;
         EXPECT_TRUE(same(f.at(px, py), want))
@@ -85,8 +83,8 @@ TEST_F(Transform, AQuarterTurnPutsTheTopLeftBlockTopRight) {
   Frame f(target_);
   EXPECT_TRUE(same(f.at(39, 24), ink_of(7))) << str(f.at(39, 24));  // block (0, 0)
   EXPECT_TRUE(same(f.at(24, 24), ink_of(12))) << str(f.at(24, 24));  // block (0, 3)
-  EXPECT_TRUE(same(f.at(40, 24), kBlack));
-  EXPECT_TRUE(same(f.at(23, 24), kBlack));
+  EXPECT_TRUE(same(f.at(40, 24), BLACK));
+  EXPECT_TRUE(same(f.at(23, 24), BLACK));
 }
 
 TEST_F(Transform, ScaledTextIsTheSameTextInBiggerPixels) {

@@ -16,8 +16,6 @@ using render_fixture::str;
 
 namespace {
 
-const Color kBlack{0, 0, 0, 255};
-
 // One call of each drawing function, all inside the 64x64 target.
 const char* const kCalls[] = {
     "gfx.text('Hi', 20, 20, 7)",
@@ -42,7 +40,7 @@ struct Pixels {
       for (int x = 0; x < 64; ++x) px.push_back(f.at(x, y));
   }
   Color at(int x, int y) const {
-    if (x < 0 || y < 0 || x >= 64 || y >= 64) return kBlack;
+    if (x < 0 || y < 0 || x >= 64 || y >= 64) return BLACK;
     return px[static_cast<std::size_t>(y * 64 + x)];
   }
 };
@@ -67,7 +65,7 @@ TEST_F(View, TheCameraMovesEveryDrawingFunction) {
     int ink = 0, wrong = 0;
     for (int y = 0; y < 64; ++y)
       for (int x = 0; x < 64; ++x) {
-        ink += !same(plain.at(x, y), kBlack);
+        ink += !same(plain.at(x, y), BLACK);
         wrong += !same(moved.at(x, y), plain.at(x + 7, y - 5));
       }
     if (std::string(call).starts_with("gfx.clear")) {
@@ -88,8 +86,8 @@ TEST_F(View, TheClipCutsEveryDrawingFunctionWhateverTheCamera) {
     for (int y = 0; y < 64; ++y)
       for (int x = 0; x < 64; ++x) {
         const bool in = x >= 22 && x < 30 && y >= 21 && y < 25;
-        const Color want = in ? plain.at(x + 3, y + 2) : kBlack;
-        inside_ink += in && !same(want, kBlack);
+        const Color want = in ? plain.at(x + 3, y + 2) : BLACK;
+        inside_ink += in && !same(want, BLACK);
         if (!same(cut.at(x, y), want)) {
           ++wrong;
           ADD_FAILURE() << call << " at " << x << "," << y << ": " << str(cut.at(x, y));
@@ -117,7 +115,7 @@ TEST_F(View, ResettingBringsBackTheWholeTargetAndNoOffset) {
 TEST_F(View, AClipOfNoSizeDrawsNothing) {
   const Pixels none = frame_of("gfx.clip(10, 10, 0, 5) gfx.rect_fill(0, 0, 64, 64, 7)");
   for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 64; ++x) ASSERT_TRUE(same(none.at(x, y), kBlack)) << x << "," << y;
+    for (int x = 0; x < 64; ++x) ASSERT_TRUE(same(none.at(x, y), BLACK)) << x << "," << y;
 }
 
 TEST_F(View, ArgumentErrorsUseTheWrappersWords) {
