@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
@@ -28,7 +27,6 @@
 #include "gfx/gfx.hpp"
 #include "gfx/gfx_lua.hpp"
 #include "script/lua_bind.hpp"
-#include "platform/heap.hpp"
 #include "session/overlay.hpp"
 #include "gfx/palette.hpp"
 #include "gfx/quads.hpp"
@@ -100,18 +98,7 @@ Texture2D make_sheet() {
 }  // namespace
 
 int main() {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) {
-    std::fprintf(stderr, "draw_bench needs a display: set DISPLAY (for example to an Xvfb)\n");
-    return 1;
-  }
-  SetTraceLogLevel(LOG_WARNING);
-  heap::keep_freed_memory();  // as the engine's window does
-  // raylib's own batch, unlike the engine's window: the engine's pipelined
-  // batch adds a flush per full batch that raylib's calls would not make here.
-  // Its gain is in wall time, which the bunnymark measures.
-  SetConfigFlags(FLAG_WINDOW_HIDDEN);
-  InitWindow(320, 180, "draw bench");
+  if (!draw_context::open_window("draw_bench")) return 1;
   RenderTexture2D target = LoadRenderTexture(320, 180);
   Texture2D sheet = make_sheet();
   draw_context::DrawContext drawing(&sheet);

@@ -1,6 +1,7 @@
-// What the drawing benchmarks draw with: the draw context a session lends to
-// gfx (the built-in font, a sprite sheet, the frame's camera, clip and palette
-// swap, the repainted sheets), and a Lua state with the game's tables.
+// What the drawing benchmarks draw with: a hidden window, the draw context a
+// session lends to gfx (the built-in font, a sprite sheet, the frame's camera,
+// clip and palette swap, the repainted sheets), and a Lua state with the
+// game's tables.
 #pragma once
 
 #include <raylib.h>
@@ -9,12 +10,31 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 #include "game/tables.hpp"
 #include "gfx/font.hpp"
 #include "gfx/gfx.hpp"
+#include "platform/heap.hpp"
 
 namespace draw_context {
+
+// A hidden 320x180 window with raylib's own batch (the engine's pipelined
+// batch adds a flush per full batch that raylib's calls would not make here;
+// its gain is in wall time, which the bunnymark measures), or false after
+// saying that `bench` needs a display.
+inline bool open_window(const char* bench) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) {
+    std::fprintf(stderr, "%s needs a display: set DISPLAY (for example to an Xvfb)\n", bench);
+    return false;
+  }
+  SetTraceLogLevel(LOG_WARNING);
+  heap::keep_freed_memory();  // as the engine's window does
+  SetConfigFlags(FLAG_WINDOW_HIDDEN);
+  InitWindow(320, 180, bench);
+  return true;
+}
 
 // Needs the window. Owns what ctx points to, so it neither copies nor moves.
 struct DrawContext {

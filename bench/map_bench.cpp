@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,7 +21,6 @@
 #include "gfx/font.hpp"
 #include "gfx/gfx.hpp"
 #include "gfx/gfx_lua.hpp"
-#include "platform/heap.hpp"
 #include "project/map_lua.hpp"
 #include "script/api.hpp"
 #include "script/lua_bind.hpp"
@@ -54,15 +52,7 @@ std::string map_json(int w, int h) {
 }  // namespace
 
 int main() {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) {
-    std::fprintf(stderr, "map_bench needs a display: set DISPLAY (for example to an Xvfb)\n");
-    return 1;
-  }
-  SetTraceLogLevel(LOG_WARNING);
-  heap::keep_freed_memory();
-  SetConfigFlags(FLAG_WINDOW_HIDDEN);
-  InitWindow(320, 180, "map bench");
+  if (!draw_context::open_window("map_bench")) return 1;
   RenderTexture2D target = LoadRenderTexture(1280, 720);
   Image img = GenImageChecked(64, 32, 16, 16, RED, BLUE);
   Texture2D sheet = LoadTextureFromImage(img);
